@@ -1,0 +1,7 @@
+#include "core/config/context.h"
+
+namespace vrel {
+
+Configuration build_context() { return {}; }
+
+} // namespace vrel
