@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""The harness itself: namespace, private hosts and CA, HTTPS double at the real origins, Xvfb."""
+
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e.doubles import QUIVRA_ORIGIN, UPDATE_HOST  # noqa: E402
+
+
+def curl(world, url):
+    # No --cacert: the bundle at the system's usual place must be the test one.
+    result = subprocess.run(["curl", "-sS", "-o", "-", "-w", "\n%{http_code}", url],
+                            env=world.env, capture_output=True, text=True, timeout=30)
+    expect(result.returncode == 0, f"curl {url} failed: {result.stderr.strip()}")
+    body, _, code = result.stdout.rpartition("\n")
+    return int(code), body
+
+
+def case(world):
+    code, body = curl(world, QUIVRA_ORIGIN + "/")
+    expect(code == 200 and "Quivra de teste" in body, f"web system double answered {code}")
+    code, _ = curl(world, f"https://{UPDATE_HOST}/nothing")
+    expect(code == 404, f"update host double answered {code}")
+    hosts = [r.host for r in world.double.requests()]
+    expect(hosts == ["quivra.vrel.com.br", UPDATE_HOST], f"double saw {hosts}")
+
+    # Outside names do not resolve and nothing outside the namespace is reachable.
+    outside = subprocess.run(["curl", "-sS", "--max-time", "5", "https://example.com/"],
+                             env=world.env, capture_output=True, text=True)
+    expect(outside.returncode != 0, "a site outside the namespace was reachable")
+
+    size = subprocess.run(["xdotool", "getdisplaygeometry"], env=world.env, capture_output=True,
+                          text=True, check=True).stdout.split()
+    expect(size == ["1920", "1080"], f"display is {size}")
+    image = world.screenshot("empty-display")
+    expect((image.width, image.height) == (1920, 1080), "screenshot has the wrong size")
+
+
+run_case(case)

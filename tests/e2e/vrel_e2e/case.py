@@ -1,0 +1,176 @@
+"""One end-to-end case: its namespace, its private world, its result line."""
+
+import argparse
+import contextlib
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import traceback
+import uuid
+from pathlib import Path
+
+from . import display, doubles, images, namespace
+from .certs import make_certificates
+from .processes import ProcessSet, wait_until
+from .x11 import Display
+
+APP_IDENTIFIER = "br.com.vrel.quivra.windows"
+WINDOW_TITLE = "Vrel Quivra"
+SYSTEM_CA_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
+HOSTS = (doubles.QUIVRA_HOST, doubles.UPDATE_HOST)
+
+
+class CaseFailure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise CaseFailure(message)
+    return condition
+
+
+class DesktopRun:
+    """One run of the production binary."""
+
+    def __init__(self, world, process):
+        self._world = world
+        self.process = process
+        self.pid = process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=20.0):
+        """Exit status once the process ended by itself, or None if it still runs."""
+        if wait_until(lambda: not self.running(), timeout) is None:
+            return None
+        return self.process.returncode
+
+    def stop(self):
+        return self._world.processes.stop(self.process)
+
+
+class World:
+    """The private surroundings of one case. Everything it starts stops when the case ends."""
+
+    def __init__(self, args, stack):
+        self.binary = Path(args.binary)
+        self.artifacts = Path(args.artifacts)
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.artifacts.mkdir(parents=True)
+        self.root = Path(tempfile.mkdtemp(prefix="vrel-e2e-"))
+        stack.callback(shutil.rmtree, self.root, ignore_errors=True)
+        stack.callback(self._keep_logs)
+        self.logs = self.root / "logs"
+        self.home = self.root / "home"
+        self.config_home = self.home / ".config"
+        self.data_home = self.home / ".local" / "share"
+        self.cache_home = self.home / ".cache"
+        self.runtime_dir = self.root / "runtime"
+        self.tmp = self.root / "tmp"
+        for folder in (self.logs, self.config_home, self.data_home, self.cache_home,
+                       self.runtime_dir, self.tmp):
+            folder.mkdir(parents=True)
+        self.runtime_dir.chmod(0o700)
+
+        self._network(stack)
+        self.processes = ProcessSet(uuid.uuid4().hex, self.logs)
+        stack.callback(self.processes.stop_all)
+        self.env = self._base_environment()
+        self.display_name = display.start_xvfb(self.processes, self.env)
+        self.env["DISPLAY"] = self.display_name
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = display.start_session_bus(
+            self.processes, self.env, self.runtime_dir)
+        self.x = Display(self.env, args.wm_close)
+        self._runs = 0
+
+    def _network(self, stack):
+        namespace.bring_up_network()
+        hosts = self.root / "hosts"
+        namespace.write_hosts(hosts, HOSTS)
+        namespace.bind_file(hosts, "/etc/hosts")
+        self.certificates = make_certificates(self.root / "pki", HOSTS)
+        namespace.bind_file(self.certificates.ca_certificate, SYSTEM_CA_BUNDLE)
+        self.double = stack.enter_context(
+            doubles.HttpsDouble(self.certificates, doubles.fake_web_system()))
+
+    def _base_environment(self):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "USER": os.environ.get("USER", "root"),
+            "LANG": "C.UTF-8",
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+            "TMPDIR": str(self.tmp),
+            # No accessibility bus in a headless run: it would only start more daemons.
+            "NO_AT_BRIDGE": "1",
+        }
+        return env
+
+    # The program's files, where a person would find them.
+    @property
+    def app_config_dir(self):
+        return self.config_home / APP_IDENTIFIER
+
+    @property
+    def window_state_file(self):
+        return self.app_config_dir / ".window-state.json"
+
+    def start_desktop(self, *args, env=None):
+        """Starts the production binary, unchanged, with the given command-line arguments."""
+        self._runs += 1
+        process = self.processes.start(f"desktop-{self._runs}", [self.binary, *args],
+                                       dict(self.env, **(env or {})))
+        return DesktopRun(self, process)
+
+    def screenshot(self, name):
+        return images.screenshot(self.env, self.artifacts / f"{name}.png")
+
+    def _keep_logs(self):
+        for log in self.logs.glob("*.log"):
+            shutil.copy(log, self.artifacts / log.name)
+
+
+def _arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True, help="the production binary")
+    parser.add_argument("--wm-close", required=True, help="the WM_DELETE_WINDOW tool")
+    parser.add_argument("--artifacts", required=True, help="folder for screenshots and logs")
+    return parser.parse_args()
+
+
+def _raise_on_term(signum, frame):
+    raise SystemExit(f"stopped by signal {signum}")
+
+
+def run_case(case):
+    """Runs case(world) in its namespace; prints one result line and exits 0 or 1."""
+    namespace.ensure_inside_namespace()
+    args = _arguments()
+    signal.signal(signal.SIGTERM, _raise_on_term)
+    name = Path(sys.argv[0]).stem
+    started = time.monotonic()
+    status = 1
+    try:
+        with contextlib.ExitStack() as stack:
+            world = World(args, stack)
+            case(world)
+            status = 0
+    except CaseFailure as failure:
+        print(f"FAIL {name}: {failure}")
+    except BaseException:
+        traceback.print_exc()
+        print(f"FAIL {name}: the harness or the case broke (see above)")
+    if status == 0:
+        print(f"PASS {name} ({time.monotonic() - started:.1f} s); artifacts in {args.artifacts}")
+    else:
+        print(f"artifacts (screenshots, logs) in {args.artifacts}")
+    sys.stdout.flush()
+    os._exit(status)

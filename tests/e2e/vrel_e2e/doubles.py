@@ -1,0 +1,146 @@
+"""HTTPS doubles answering at the program's real origins inside the case's namespace.
+
+One server listens on port 443 for every host name of /etc/hosts; it picks the answer by the
+request's Host header and path, and records every request it receives.
+"""
+
+import http.server
+import json
+import ssl
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+QUIVRA_HOST = "quivra.vrel.com.br"
+UPDATE_HOST = "www.vrel.com.br"
+QUIVRA_ORIGIN = f"https://{QUIVRA_HOST}"
+
+PAGES = Path(__file__).resolve().parent / "pages"
+
+# Path on the web system's origin to which the fake pages post what they saw.
+REPORT_PATH = "/__e2e/report"
+
+
+@dataclass(frozen=True)
+class Answer:
+    status: int = 200
+    body: bytes = b""
+    content_type: str = "text/html; charset=utf-8"
+    headers: tuple = ()
+
+
+@dataclass(frozen=True)
+class Request:
+    method: str
+    host: str
+    path: str
+    headers: dict
+    body: bytes
+    at: float = field(default_factory=time.monotonic)
+
+    def json(self):
+        return json.loads(self.body.decode("utf-8"))
+
+
+def page(name, status=200):
+    """An answer with a file of the fake web system (tests/e2e/vrel_e2e/pages)."""
+    content_type = {"html": "text/html; charset=utf-8", "js": "text/javascript; charset=utf-8",
+                    "css": "text/css; charset=utf-8", "json": "application/json"}
+    suffix = name.rsplit(".", 1)[-1]
+    return Answer(status, (PAGES / name).read_bytes(), content_type.get(suffix, "application/octet-stream"))
+
+
+def fake_web_system():
+    """Routes of a small fake web system that reports what `window.__VREL_DESKTOP__` lets it do."""
+    return {
+        (QUIVRA_HOST, "/"): page("workspace.html"),
+        (QUIVRA_HOST, "/workspace.js"): page("workspace.js"),
+    }
+
+
+class HttpsDouble:
+    """Thread-hosted HTTPS server. Use as a context manager; stops on exit."""
+
+    def __init__(self, certificates, routes=None, port=443, address="0.0.0.0"):
+        self._routes = dict(routes or {})
+        self._requests = []
+        self._condition = threading.Condition()
+        double = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _serve(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                host = (self.headers.get("Host") or "").split(":")[0]
+                path = self.path.split("?")[0]
+                double._record(Request(self.command, host, self.path, dict(self.headers), body))
+                answer = double._answer(host, path)
+                self.send_response(answer.status)
+                self.send_header("Content-Type", answer.content_type)
+                self.send_header("Content-Length", str(len(answer.body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in answer.headers:
+                    self.send_header(name, value)
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(answer.body)
+
+            do_GET = do_POST = do_HEAD = do_PUT = _serve
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificates.server_certificate, certificates.server_key)
+        self._server = http.server.ThreadingHTTPServer((address, port), Handler)
+        self._server.daemon_threads = True
+        self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._server.shutdown()
+        self._server.server_close()
+        self._thread.join(timeout=5)
+
+    def route(self, host, path, answer):
+        with self._condition:
+            self._routes[(host, path)] = answer
+
+    def _answer(self, host, path):
+        if path == REPORT_PATH:
+            return Answer(204, b"", "text/plain")
+        with self._condition:
+            return self._routes.get((host, path), Answer(404, b"not here", "text/plain"))
+
+    def _record(self, request):
+        with self._condition:
+            self._requests.append(request)
+            self._condition.notify_all()
+
+    def requests(self, host=None):
+        with self._condition:
+            return [r for r in self._requests if host is None or r.host == host]
+
+    def reports(self):
+        """What the fake pages posted to REPORT_PATH, decoded."""
+        return [r.json() for r in self.requests(QUIVRA_HOST) if r.path.startswith(REPORT_PATH)]
+
+    def wait_for(self, predicate, timeout=20.0):
+        """Waits until some recorded request satisfies the predicate; returns it or None."""
+        deadline = time.monotonic() + timeout
+        with self._condition:
+            while True:
+                for request in self._requests:
+                    if predicate(request):
+                        return request
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self._condition.wait(left)

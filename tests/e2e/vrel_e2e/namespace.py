@@ -1,0 +1,58 @@
+"""Network and mount namespace of one case: re-exec inside it, bring the network up, bind files."""
+
+import os
+import subprocess
+import sys
+
+INSIDE_MARK = "VREL_E2E_INSIDE_NAMESPACE"
+
+# A documentation-range address that only exists inside the namespace. GLib's resolver asks for
+# addresses the host can reach (AI_ADDRCONFIG), so with only loopback configured it would ignore
+# the names of /etc/hosts; an interface with an address of its own avoids that.
+TEST_HOST_ADDRESS = "192.0.2.10"
+TEST_PREFIX = 24
+
+
+def ensure_inside_namespace():
+    """Re-executes the running script inside fresh network and mount namespaces, once."""
+    if os.environ.get(INSIDE_MARK) == "1":
+        return
+    command = ["unshare", "--net", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        # Unprivileged runs get a user namespace in which they are root.
+        command.append("--map-root-user")
+    command += ["--", sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:]]
+    env = dict(os.environ, **{INSIDE_MARK: "1"})
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os.execvpe(command[0], command, env)
+
+
+def _ip(*args, check=True):
+    return subprocess.run(["ip", *args], check=check, capture_output=True, text=True)
+
+
+def bring_up_network():
+    """Loopback up, plus one interface holding TEST_HOST_ADDRESS. Returns the interface's name."""
+    _ip("link", "set", "lo", "up")
+    # A dummy interface where the kernel offers one; otherwise one end of a veth pair.
+    if _ip("link", "add", "vq0", "type", "dummy", check=False).returncode == 0:
+        interface = "vq0"
+    else:
+        _ip("link", "add", "vq0", "type", "veth", "peer", "name", "vq1")
+        _ip("link", "set", "vq1", "up")
+        interface = "vq0"
+    _ip("addr", "add", f"{TEST_HOST_ADDRESS}/{TEST_PREFIX}", "dev", interface)
+    _ip("link", "set", interface, "up")
+    return interface
+
+
+def bind_file(source, target):
+    """Bind-mounts a file over another one; visible only inside this mount namespace."""
+    subprocess.run(["mount", "--bind", str(source), str(target)], check=True)
+
+
+def write_hosts(path, names, address=TEST_HOST_ADDRESS):
+    lines = ["127.0.0.1 localhost", "::1 localhost ip6-localhost ip6-loopback"]
+    lines += [f"{address} {name}" for name in names]
+    path.write_text("\n".join(lines) + "\n")

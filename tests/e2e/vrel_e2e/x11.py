@@ -1,0 +1,124 @@
+"""What a person sees on the private display: windows, their geometry and properties, input."""
+
+import re
+import subprocess
+from dataclasses import dataclass
+
+from .processes import wait_until
+
+
+@dataclass(frozen=True)
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+    mapped: bool
+
+    def lies_within(self, width, height):
+        return 0 <= self.x and 0 <= self.y and self.x + self.width <= width and self.y + self.height <= height
+
+
+# _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status; flag bit 1 = decorations set.
+_MWM_HINTS_DECORATIONS = 1 << 1
+
+
+class Display:
+    def __init__(self, env, wm_close_tool):
+        self._env = env
+        self._wm_close_tool = wm_close_tool
+
+    def _run(self, *command, check=True):
+        result = subprocess.run([str(c) for c in command], env=self._env, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{command[0]} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def find_windows(self, title, visible_only=True):
+        """Ids of the windows whose title is exactly the given text."""
+        command = ["xdotool", "search"]
+        if visible_only:
+            command.append("--onlyvisible")
+        command += ["--name", f"^{re.escape(title)}$"]
+        output = self._run(*command, check=False)
+        return [int(line) for line in output.split()]
+
+    def wait_for_window(self, title, timeout=30.0):
+        """The single visible window with that title; fails when none or several appear."""
+        found = wait_until(lambda: self.find_windows(title), timeout)
+        if not found:
+            return None
+        return found[0] if len(found) == 1 else found
+
+    def wait_for_windows(self, title, count, timeout=30.0):
+        return wait_until(lambda: (w := self.find_windows(title)) and len(w) >= count and w, timeout)
+
+    def wait_until_gone(self, window, timeout=15.0):
+        return wait_until(lambda: not self.exists(window), timeout)
+
+    def exists(self, window):
+        return subprocess.run(["xwininfo", "-id", str(window)], env=self._env,
+                              capture_output=True).returncode == 0
+
+    def geometry(self, window):
+        info = self._run("xwininfo", "-id", str(window))
+
+        def field(label):
+            return re.search(rf"{label}:\s+(-?\d+|\w+)", info).group(1)
+
+        return Geometry(int(field("Absolute upper-left X")), int(field("Absolute upper-left Y")),
+                        int(field("Width")), int(field("Height")),
+                        field("Map State") == "IsViewable")
+
+    def wait_for_geometry(self, window, predicate, timeout=10.0):
+        """Geometry once it satisfies the predicate (windows settle after a configure), else the last."""
+        last = []
+
+        def probe():
+            last[:] = [self.geometry(window)]
+            return predicate(last[0])
+
+        wait_until(probe, timeout)
+        return last[0]
+
+    def property(self, window, name):
+        """The text xprop shows after '=' for a property, or None when it is not set."""
+        output = self._run("xprop", "-id", str(window), name)
+        if "=" not in output:
+            return None
+        return output.split("=", 1)[1].strip()
+
+    def title(self, window):
+        value = self.property(window, "_NET_WM_NAME") or self.property(window, "WM_NAME")
+        return value.strip('"') if value else None
+
+    def is_undecorated(self, window):
+        """True when the window asks the window manager for no decorations at all."""
+        hints = self.property(window, "_MOTIF_WM_HINTS")
+        if not hints:
+            return False
+        fields = [int(part.strip(), 16) for part in hints.split(",")]
+        return bool(fields[0] & _MWM_HINTS_DECORATIONS) and fields[2] == 0
+
+    def min_size(self, window):
+        """The minimum size from WM_NORMAL_HINTS, or None."""
+        output = self._run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        match = re.search(r"program specified minimum size: (\d+) by (\d+)", output)
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def move(self, window, x, y):
+        self._run("xdotool", "windowmove", str(window), str(x), str(y))
+
+    def resize(self, window, width, height):
+        self._run("xdotool", "windowsize", str(window), str(width), str(height))
+
+    def request_close(self, window):
+        """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
+        self._run(self._wm_close_tool, str(window))
+
+    def click(self, x, y, button=1):
+        self._run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def key(self, window, keys):
+        self._run("xdotool", "key", "--window", str(window), keys)
