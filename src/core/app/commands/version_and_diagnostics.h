@@ -1,0 +1,28 @@
+#pragma once
+// The version and the commands of the isolated diagnostic mode. Caller checks run before these
+// bodies (see the command table).
+
+#include "core/app/commands/command_arguments.h"
+#include "core/util/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+class App;
+
+inline constexpr char DESKTOP_VERSION[] = "1.0.3";
+inline constexpr char DIAGNOSTIC_NOT_ACTIVE[] = "Diagnóstico isolado não está ativo";
+inline constexpr char WINDOW_STATE_UNAVAILABLE[] = "Estado da janela indisponível";
+
+// The JSON string "1.0.3".
+Result<std::string> desktop_version(App&, std::string_view label, NoArguments);
+
+// {"decorations":…,"version":"1.0.3","windows":…,"ready":…,"updating":…}; diagnostic mode only.
+Result<std::string> diagnostic_status(App&, std::string_view label, NoArguments);
+
+// Asks the loop to end with exit code 0; diagnostic mode only. Answers null.
+Result<std::string> diagnostic_exit(App&, std::string_view label, NoArguments);
+
+} // namespace vrel

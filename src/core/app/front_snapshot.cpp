@@ -1,0 +1,98 @@
+#include "core/app/front_snapshot.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vrel {
+
+namespace {
+
+using nlohmann::json;
+
+// How the reader names what it found, in its messages.
+std::string describe(json const& value) {
+    switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+    }
+}
+
+std::unexpected<Error> invalid_type(json const& value, std::string_view expected) {
+    return fail("invalid type: " + describe(value) + ", expected " + std::string(expected));
+}
+
+Result<std::string> read_string(json const& value) {
+    if (!value.is_string())
+        return invalid_type(value, "a string");
+    return value.get<std::string>();
+}
+
+Result<bool> read_bool(json const& value) {
+    if (!value.is_boolean())
+        return invalid_type(value, "a boolean");
+    return value.get<bool>();
+}
+
+Result<json const*> field(json const& object, char const* key) {
+    auto found = object.find(key);
+    if (found == object.end())
+        return fail(std::string("missing field `") + key + "`");
+    return &*found;
+}
+
+// An array form must have exactly `count` elements.
+Result<void> check_length(json const& array, std::size_t count, std::string_view shape) {
+    if (array.size() < count)
+        return fail("invalid length " + std::to_string(array.size()) + ", expected " + std::string(shape));
+    if (array.size() > count)
+        return fail("invalid length " + std::to_string(array.size()) + ", expected fewer elements in array");
+    return {};
+}
+
+Result<FrontTab> read_front_tab(json const& value) {
+    if (value.is_object()) {
+        // Missing keys first, in declared order, then the types.
+        auto id = TRY(field(value, "id"));
+        auto title = TRY(field(value, "title"));
+        auto loading = TRY(field(value, "loading"));
+        return FrontTab{TRY(read_string(*id)), TRY(read_string(*title)), TRY(read_bool(*loading))};
+    }
+    if (value.is_array()) {
+        TRY(check_length(value, 3, "struct FrontTab with 3 elements"));
+        return FrontTab{TRY(read_string(value[0])), TRY(read_string(value[1])), TRY(read_bool(value[2]))};
+    }
+    return invalid_type(value, "struct FrontTab");
+}
+
+Result<std::vector<FrontTab>> read_front_tabs(json const& value) {
+    if (!value.is_array())
+        return invalid_type(value, "a sequence");
+    std::vector<FrontTab> tabs;
+    tabs.reserve(value.size());
+    for (auto const& tab : value)
+        tabs.push_back(TRY(read_front_tab(tab)));
+    return tabs;
+}
+
+} // namespace
+
+Result<FrontSnapshot> read_front_snapshot(json const& value) {
+    if (value.is_object()) {
+        auto active = TRY(field(value, "active"));
+        auto tabs = TRY(field(value, "tabs"));
+        return FrontSnapshot{TRY(read_string(*active)), TRY(read_front_tabs(*tabs))};
+    }
+    if (value.is_array()) {
+        TRY(check_length(value, 2, "struct FrontSnapshot with 2 elements"));
+        return FrontSnapshot{TRY(read_string(value[0])), TRY(read_front_tabs(value[1]))};
+    }
+    return invalid_type(value, "struct FrontSnapshot");
+}
+
+} // namespace vrel

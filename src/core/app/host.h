@@ -1,0 +1,105 @@
+#pragma once
+// How command bodies reach the window and the web views. The GTK shell implements it; tests use
+// FakeHost (src/platform/fake/fake_host.h), which records every call.
+//
+// Threads. Any thread may call any method. The shell carries each one out on the main thread:
+// called on the main thread it runs at once; called elsewhere it is posted to the main loop.
+// Methods that return a value (or a Result) wait until the main thread has carried them out,
+// so only worker threads and the program's own threads may call them from off the main thread;
+// the main thread never waits for a worker. `show_message` and `request_exit` never wait.
+//
+// Locks. No core lock is held across a Host call: the `tab_state` lock of Tabs in particular is
+// always released first (see core/app/states.h).
+//
+// Errors. A failure is a text. The shell's texts are its own; command bodies usually replace them
+// with the fixed text their command answers (for example "Não foi possível atualizar as abas").
+// Every method below the first block has a default that fails with HOST_OPERATION_UNAVAILABLE,
+// so the shell can implement them one by one.
+
+#include "core/util/result.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+inline constexpr char HOST_OPERATION_UNAVAILABLE[] = "Operação de janela indisponível";
+
+enum class MessageKind { Information, Error };
+
+// Logical pixels, relative to the window's content area.
+struct ViewBounds {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(ViewBounds const&) const = default;
+};
+
+// A child web view placed in an existing window (the tab web view "tab-0" in the main window).
+struct ChildViewOptions {
+    std::string label;                                   // the new view's label, e.g. "tab-0"
+    std::string window_label;                            // the window that holds it, e.g. "quivra"
+    std::string url;                                     // first page
+    ViewBounds bounds;
+    std::optional<std::filesystem::path> data_directory; // absent: the shell's default
+    std::string initialization_script;                   // added to every top-frame document
+};
+
+// A blocking question with two buttons; the answer is true when the accepting button was chosen.
+struct Question {
+    std::string title;
+    std::string text;
+    std::string accept_label;
+    std::string cancel_label;
+    MessageKind kind = MessageKind::Information;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // URL of the document committed in the web view `label`. Fails when no such view exists (or
+    // it has been closed). The text is the URL as the engine reports it; callers parse it.
+    virtual Result<std::string> view_url(std::string_view label) = 0;
+
+    // Sends the event `event` with the JSON text `payload_json` to every window and web view
+    // labelled `label`. Fails when it could not be delivered (no such label, view gone).
+    virtual Result<void> emit(std::string_view label, std::string_view event, std::string payload_json) = 0;
+
+    // A message dialog titled "Vrel Quivra — Atualizações" with one OK button, of its own (not
+    // modal), showing `text` whole. Never waits for the user; any number may be open at once.
+    // Dropped silently when the main loop has already ended.
+    virtual void show_message(std::string text, MessageKind kind) = 0;
+
+    // Asks the main loop to end; the process then exits with `code`. Never waits.
+    virtual void request_exit(int code) = 0;
+
+    // Room for the tab, window and update work. Each fails with HOST_OPERATION_UNAVAILABLE until
+    // the shell implements it.
+    virtual Result<void> create_child_view(ChildViewOptions options);
+    virtual Result<void> navigate_view(std::string_view label, std::string url);
+    virtual Result<void> show_view(std::string_view label);
+    virtual Result<void> hide_view(std::string_view label);
+    virtual Result<void> focus_view(std::string_view label);
+    virtual Result<void> set_view_bounds(std::string_view label, ViewBounds bounds);
+    virtual Result<void> close_view(std::string_view label);
+    // Asks the window `label` to close, as its close button would (the close handler runs).
+    virtual Result<void> close_window(std::string_view label);
+    virtual Result<void> set_window_title(std::string_view label, std::string title);
+    // Size of the content area of the window `label`.
+    virtual Result<ViewBounds> window_bounds(std::string_view label);
+    // Whether the window that holds the web view `label` has window decorations.
+    virtual Result<bool> window_decorated(std::string_view label);
+    // Number of web-view windows: windows that hold no web view labelled other than themselves.
+    virtual Result<std::size_t> count_web_view_windows();
+    // Opens `url` with the system's default handler.
+    virtual Result<void> open_with_system(std::string url);
+    // Shows a blocking question and waits for the user's answer (never call it on the main thread).
+    virtual Result<bool> ask_question(Question question);
+};
+
+} // namespace vrel

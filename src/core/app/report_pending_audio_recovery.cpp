@@ -1,0 +1,7 @@
+#include "core/app/report_pending_audio_recovery.h"
+
+namespace vrel {
+
+void report_pending_audio_recovery(App&) {}
+
+} // namespace vrel

@@ -1,0 +1,30 @@
+#pragma once
+// The platform-free part of start-up. The shell calls it on the main thread when the loop has
+// started, then builds the main window (hidden and with its data under `diagnostic_dir`/"webview"
+// in diagnostic mode, see desktop_state(app).diagnostic_dir).
+
+#include "core/util/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace vrel {
+
+class App;
+
+struct SetupEnvironment {
+    std::span<char const* const> args;       // the whole command line, the executable included
+    std::filesystem::path temporary_dir;     // the user's temporary folder
+    Result<std::filesystem::path> local_data_dir; // the application's local data folder, or why not
+    std::uint64_t process_id = 0;
+};
+
+// In this order: the diagnostic test (with "--diagnostic" anywhere, diagnostic_dir = temporary_dir
+// / "vrel-quivra-diagnostic-<pid>", created 0700, or accepted only when it is a real directory of
+// ours); managing DesktopState, Tabs, Workspace, Sessions; managing Audio with journal_directory =
+// local_data_dir / "audio-recovery"; starting the thread that reports a pending audio recovery.
+// A failure is returned (the shell then ends the process through fatal()).
+Result<void> setup(App&, SetupEnvironment const&);
+
+} // namespace vrel

@@ -1,0 +1,71 @@
+#pragma once
+// The tab list that the tab bar page shows: before the web system connects it holds the tab web
+// view "tab-0"; afterwards it mirrors the tabs that the web system reports.
+
+#include "core/app/front_snapshot.h"
+#include "core/app/guarded.h"
+#include "core/util/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vrel {
+
+class App;
+
+inline constexpr std::size_t TAB_TITLE_MAX_CHARS = 160;
+inline constexpr char FIRST_TAB_LABEL[] = "tab-0";
+inline constexpr char MAIN_LABEL[] = "quivra";
+inline constexpr char TABS_EVENT[] = "desktop-tabs";
+
+inline constexpr char TABS_UNAVAILABLE[] = "Abas indisponíveis";
+inline constexpr char TABS_PUBLISH_FAILED[] = "Não foi possível atualizar as abas";
+
+struct TabRecord {
+    std::string id;         // a web-view label ("tab-0") or a workspace id ("workspace-…")
+    std::string title;      // at most TAB_TITLE_MAX_CHARS Unicode scalar values
+    bool loading = false;   // the tab's page is loading
+    std::uint64_t generation = 0; // navigations of the tab's web view to the web system
+    bool operator==(TabRecord const&) const = default;
+};
+
+struct TabsState {
+    std::vector<TabRecord> tabs;  // in the order the bar shows them
+    std::string active;           // id of the shown tab; empty when none
+    std::uint64_t revision = 0;   // +1 per publish_tabs; never lowered
+    bool workspace_ready = false; // the workspace page has a validated tab list
+    bool operator==(TabsState const&) const = default;
+};
+
+// A copy of TabsState taken under the lock; the caller owns it.
+using TabsSnapshot = TabsState;
+
+struct Tabs {
+    // Leaf lock, always held briefly and never across a Host call.
+    Guarded<TabsState> tab_state;
+    // Serialises whole tab actions (tab bar, shortcuts, links, menu). Never taken on the main thread.
+    std::mutex action_lock;
+};
+
+// Copies the state under `tab_state`.
+Result<TabsSnapshot> snapshot_tabs(App&);
+
+// Raises the revision (one critical section), copies the state (a second one) and emits the
+// snapshot as "desktop-tabs" to "quivra" with no lock held. The revision stays raised when the
+// emission fails ("Não foi possível atualizar as abas"). Returns the emitted snapshot.
+Result<TabsSnapshot> publish_tabs(App&);
+
+// The active id of a fresh snapshot.
+Result<std::string> active_tab(App&);
+
+// Replaces the whole list (generation 0 for every record), the active id and workspace_ready,
+// then publishes. Validation is the caller's.
+Result<void> replace_tabs(App&, std::vector<FrontTab> const& tabs, std::string active, bool workspace_ready);
+
+// Removes every record whose id is "tab-0", keeping the order of the others.
+void remove_first_tab_entry(std::vector<TabRecord>& tabs);
+
+} // namespace vrel

@@ -1,0 +1,65 @@
+#include "core/channel/caller_checks.h"
+
+#include "core/app/states.h"
+#include "core/channel/origin_rules.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vrel {
+
+namespace {
+
+// An empty URL is "no valid URL" as well as a view that is gone.
+Result<std::string> read_url(App& app, std::string_view label) {
+    auto url = app.host().view_url(label);
+    if (!url || url->empty())
+        return fail(ORIGIN_UNAVAILABLE);
+    return url;
+}
+
+bool is_tab_record(App& app, std::string_view label) {
+    auto snapshot = snapshot_tabs(app);
+    if (!snapshot)
+        return false;
+    return std::ranges::any_of(snapshot->tabs, [&](TabRecord const& tab) { return tab.id == label; });
+}
+
+bool is_workspace_owner(App& app, std::string_view label) {
+    auto owner = workspace_owner(app);
+    return owner && *owner == label;
+}
+
+} // namespace
+
+Result<void> ensure_quivra_origin(App& app, std::string_view label, LocalOrigin local) {
+    auto url = TRY(read_url(app, label));
+    // Two separate critical sections, tab_state first; "quivra" is never either of them.
+    if (!is_tab_record(app, label) && !is_workspace_owner(app, label))
+        return fail(ORIGIN_NOT_AUTHORIZED);
+    if (is_quivra_origin(url))
+        return {};
+    if (local == LocalOrigin::Admitted && is_local_origin(url))
+        return {};
+    return fail(ORIGIN_NOT_AUTHORIZED);
+}
+
+Result<void> ensure_local_bar(App& app, std::string_view label) {
+    if (label != MAIN_LABEL)
+        return fail(LOCAL_BAR_ONLY);
+    auto url = TRY(read_url(app, label));
+    if (!is_local_origin(url))
+        return fail(LOCAL_BAR_ONLY);
+    return {};
+}
+
+Result<void> ensure_workspace_origin(App& app, std::string_view label) {
+    if (label != FIRST_TAB_LABEL)
+        return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
+    auto url = TRY(read_url(app, label));
+    if (!is_quivra_origin(url))
+        return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
+    return {};
+}
+
+} // namespace vrel

@@ -1,0 +1,99 @@
+// The 24 commands of the pages: name, argument decoder, caller check, body. Bodies that later
+// work provides are pending_command<…> until then; replace them here one by one.
+
+#include "core/app/commands/pending_commands.h"
+#include "core/app/commands/tabs_snapshot.h"
+#include "core/app/commands/version_and_diagnostics.h"
+#include "core/app/tabs.h"
+#include "core/channel/caller_checks.h"
+#include "core/channel/command.h"
+#include "core/channel/decoders.h"
+#include "core/channel/invoke_handler.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vrel {
+
+namespace {
+
+Result<void> quivra_origin_only(App& app, std::string_view label) {
+    return ensure_quivra_origin(app, label, LocalOrigin::NotAdmitted);
+}
+
+Result<void> quivra_or_local_origin(App& app, std::string_view label) {
+    return ensure_quivra_origin(app, label, LocalOrigin::Admitted);
+}
+
+// The tab bar passes at once; every other caller as quivra_or_local_origin.
+Result<void> tab_bar_or_quivra_or_local_origin(App& app, std::string_view label) {
+    if (label == MAIN_LABEL)
+        return {};
+    return quivra_or_local_origin(app, label);
+}
+
+template <typename Arguments> constexpr auto pending = &pending_command<Arguments>;
+
+constexpr auto COMMANDS = std::to_array<Command>({
+    // Audio control: bodies run on the blocking pool.
+    {"desktop_audio_capabilities",
+     &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>, BodyPool::Blocking>},
+    {"desktop_audio_release",
+     &command_task<decode_audio_release, quivra_origin_only, pending<AudioReleaseArguments>, BodyPool::Blocking>},
+    {"desktop_audio_acknowledge_recovery",
+     &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>, BodyPool::Blocking>},
+    {"desktop_audio_acquire",
+     &command_task<decode_audio_acquire, quivra_origin_only, pending<AudioAcquireArguments>, BodyPool::Blocking>},
+    // Application core.
+    {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, pending<NoArguments>>},
+    {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
+    {"desktop_version", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, desktop_version>},
+    {"check_desktop_update",
+     &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, pending<NoArguments>>},
+    {"diagnostic_status", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
+    {"diagnostic_exit", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_exit>},
+    // Session vault.
+    {"read_session", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
+    {"write_session", &command_task<decode_write_session, quivra_origin_only, pending<WriteSessionArguments>>},
+    {"clear_session", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
+    // Workspace lease protocol.
+    {"workspace_connect", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
+    {"workspace_sync",
+     &command_task<decode_workspace_sync, ensure_workspace_origin, pending<WorkspaceSyncArguments>>},
+    {"workspace_disconnect",
+     &command_task<decode_workspace_disconnect, ensure_workspace_origin, pending<WorkspaceDisconnectArguments>>},
+    {"workspace_error",
+     &command_task<decode_workspace_error, ensure_workspace_origin, pending<WorkspaceErrorArguments>>},
+    {"workspace_exit", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
+    {"workspace_confirm_close", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
+    // Tabs.
+    {"tab_title", &command_task<decode_tab_title, quivra_origin_only, pending<TabTitleArguments>>},
+    {"tab_open_link", &command_task<decode_tab_open_link, quivra_origin_only, pending<TabOpenLinkArguments>>},
+    {"tab_shortcut", &command_task<decode_tab_shortcut, quivra_or_local_origin, pending<TabShortcutArguments>>},
+    {"tabs_action", &command_task<decode_tabs_action, ensure_local_bar, pending<TabsActionArguments>>},
+    {"tabs_snapshot", &command_task<decode_nothing, ensure_local_bar, tabs_snapshot>},
+});
+
+static_assert(COMMANDS.size() == 24);
+
+Command const* find_command(std::string_view name) {
+    auto found = std::ranges::find(COMMANDS, name, &Command::name);
+    return found == COMMANDS.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }
+
+bool invoke_handler(App& app, Request request) {
+    auto command = find_command(request.command);
+    if (!command)
+        return false;
+    check(static_cast<bool>(request.respond));
+    app.runtime().spawn([&app, task = command->task, request = std::move(request)]() mutable {
+        task(app, std::move(request));
+    });
+    return true;
+}
+
+} // namespace vrel
