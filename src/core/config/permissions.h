@@ -1,0 +1,70 @@
+#pragma once
+// The permission table: which web view, from which kind of page, may call which command. Every
+// call a page makes is admitted here before any command code runs; the table is fixed when the
+// program is built. Thread-safe (the table is immutable).
+
+#include "core/util/result.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vrel {
+
+// The framework commands the pages use.
+inline constexpr std::string_view EVENT_LISTEN_COMMAND = "plugin:event|listen";
+inline constexpr std::string_view EVENT_UNLISTEN_COMMAND = "plugin:event|unlisten";
+inline constexpr std::string_view WINDOW_DRAGGING_COMMAND = "plugin:window|start_dragging";
+
+// An identifier with the commands it allows and denies.
+struct Permission {
+    std::string identifier;
+    std::vector<std::string_view> allow;
+    std::vector<std::string_view> deny;
+};
+
+enum class CapabilityOrigin { Local, QuivraRemote };
+
+// A grant of permissions to the web views whose label matches one of the patterns ("*" stands
+// for any run of characters), at the local origin or at pages matching the remote URL pattern.
+struct Capability {
+    std::string_view identifier;
+    std::vector<std::string_view> webview_patterns;
+    CapabilityOrigin origin = CapabilityOrigin::Local;
+    std::vector<std::string_view> permissions;
+};
+
+// A command and the capabilities that admit it.
+struct ResolvedGrant {
+    std::string_view command;
+    std::vector<Capability const*> capabilities;
+};
+
+// The program's 24 command names, in the table's (alphabetical) order.
+std::span<std::string_view const> program_command_names();
+
+// "allow-" and "deny-" for each program command: 48 permissions; no default, no sets.
+std::span<Permission const> permission_manifest();
+
+// The capabilities "web-tabs", "tab-bar", "local-tabs".
+std::span<Capability const> capabilities();
+
+// The 27 commands any capability admits, sorted by name, each with its capabilities in table order.
+std::span<ResolvedGrant const> resolved_grants();
+
+// The remote URL pattern of the "web-tabs" capability: QUIVRA_ORIGIN followed by "/*".
+std::string remote_url_pattern();
+
+// Wildcard match of a label pattern.
+bool label_matches(std::string_view pattern, std::string_view label);
+
+// Admits or refuses one call: `page_url` is the full URL of the calling page. A local grant admits
+// only pages that this program serves at the local origin ("vrel://localhost"); a remote grant only
+// pages at the web system's origin. Fails with "Command X not allowed by ACL".
+Result<void> admit_command(std::string_view command, std::string_view webview_label, std::string_view page_url);
+
+// "Command X not found": the answer to an admitted name without a command.
+std::string command_not_found_text(std::string_view command);
+
+} // namespace vrel

@@ -1,0 +1,55 @@
+#pragma once
+// The content security policy of the embedded pages. The web system's pages come from their own
+// origin and carry whatever policy the web system sends; this one applies only to the page table.
+
+#include "core/util/origin.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+// The pages' command calls go through the custom scheme's channel, so that is the IPC origin.
+inline constexpr std::string_view IPC_ORIGIN = LOCAL_ORIGIN;
+
+inline constexpr std::string_view SCRIPT_SRC_DIRECTIVE = "script-src 'self'";
+
+// The directives in order; joined with "; ", without a trailing separator.
+inline constexpr std::array<std::string_view, 8> SECURITY_POLICY_DIRECTIVES = {
+    "default-src 'self'",
+    SCRIPT_SRC_DIRECTIVE,
+    "style-src 'self'",
+    "connect-src ipc: vrel://localhost",
+    "img-src 'self' data:",
+    "frame-src 'none'",
+    "object-src 'none'",
+    "base-uri 'none'",
+};
+
+// The policy with `sources` (hash source expressions such as "'sha256-...'") appended, each after
+// one space, to the sources of the "script-src" directive: the header an HTML page is served with.
+// (Inline: the page server, outside core, uses it too.)
+inline std::string security_policy_with_script_sources(std::span<std::string_view const> sources) {
+    std::string text;
+    for (std::string_view directive : SECURITY_POLICY_DIRECTIVES) {
+        if (!text.empty())
+            text += "; ";
+        text += directive;
+        if (directive != SCRIPT_SRC_DIRECTIVE)
+            continue;
+        for (std::string_view source : sources) {
+            text += ' ';
+            text += source;
+        }
+    }
+    return text;
+}
+
+// The policy text.
+inline std::string security_policy() { return security_policy_with_script_sources({}); }
+
+static_assert(SECURITY_POLICY_DIRECTIVES[3].ends_with(IPC_ORIGIN), "connect-src names the IPC origin");
+
+} // namespace vrel

@@ -1,0 +1,37 @@
+#pragma once
+// Origins of page URLs, by the rules of the WHATWG URL standard: scheme and host in lower case,
+// the port only when it is not the scheme's default, the origin of the inner URL for "blob:",
+// and "null" for every URL without a tuple origin. The parsing is GLib's GUri (src/platform/url);
+// whatever GUri and a browser could read differently (backslashes, tabs or line breaks, several
+// "@", hosts that need IDNA, unusual number forms of an IPv4 address, ...) is refused: it
+// serialises as "null" and is never local, rather than being guessed at.
+//
+// Thread-safe; no call allocates anything that outlives it but its result.
+
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+// The word of the custom URI scheme that serves the embedded pages.
+inline constexpr std::string_view LOCAL_SCHEME = "vrel";
+// The form of the local origin that this program serves its pages from.
+inline constexpr std::string_view LOCAL_ORIGIN = "vrel://localhost";
+
+// The serialised origin of an absolute URL; "null" when it has no tuple origin or is refused.
+// Only the special schemes (http, https, ws, wss, ftp) have tuple origins, so "vrel://localhost/x"
+// serialises as "null": use is_local_origin() for the embedded pages.
+std::string serialize_origin(std::string_view url);
+
+// True for the three forms of the local origin: "vrel://localhost" (any port, path, query,
+// fragment or user information), and "http://vrel.localhost" or "https://vrel.localhost".
+bool is_local_origin(std::string_view url);
+
+// True only for the form of the local origin that this program really serves ("vrel://localhost").
+// The plain-HTTP and HTTPS "*.localhost" forms are never served here: a page there is not ours.
+bool is_served_local_origin(std::string_view url);
+
+// True when serialize_origin(url) is exactly the web system's origin (QUIVRA_ORIGIN).
+bool is_quivra_origin(std::string_view url);
+
+} // namespace vrel
