@@ -1,0 +1,68 @@
+#include "app_fixture.h"
+
+#include <chrono>
+#include <future>
+
+namespace vrel::test {
+
+AppTest::AppTest() : app(std::make_unique<App>(host, std::make_unique<Runtime>(4, 2))) {
+    app->manage(std::make_unique<DesktopState>());
+    app->manage(std::make_unique<Tabs>());
+    app->manage(std::make_unique<Workspace>());
+    app->manage(std::make_unique<Sessions>());
+    app->manage(std::make_unique<Audio>("/nonexistent/audio-recovery"));
+    host.set_view("quivra", LOCAL_URL);
+}
+
+AppTest::~AppTest() { app.reset(); }
+
+std::optional<Answer> AppTest::call(std::string command, nlohmann::json args, std::string label) {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    auto future = answered->get_future();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    Request request{std::move(command), std::move(args), std::move(label), [answered, calls](Answer answer) {
+                        if (calls->fetch_add(1) == 0)
+                            answered->set_value(std::move(answer));
+                    }};
+    if (!invoke_handler(*app, std::move(request))) {
+        EXPECT_EQ(calls->load(), 0);
+        return std::nullopt;
+    }
+    // Not a timing test: a generous bound only keeps a broken task from hanging the suite.
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer";
+        return std::nullopt;
+    }
+    auto answer = future.get();
+    EXPECT_EQ(calls->load(), 1) << "answered more than once";
+    return answer;
+}
+
+std::string AppTest::rejection(std::string command, nlohmann::json args, std::string label) {
+    auto answer = call(std::move(command), std::move(args), std::move(label));
+    if (!answer)
+        return "<not taken>";
+    if (answer->success)
+        return "<success " + answer->json + ">";
+    return nlohmann::json::parse(answer->json).get<std::string>();
+}
+
+std::string AppTest::success(std::string command, nlohmann::json args, std::string label) {
+    auto answer = call(std::move(command), std::move(args), std::move(label));
+    if (!answer)
+        return "<not taken>";
+    if (!answer->success)
+        return "<rejection " + answer->json + ">";
+    return answer->json;
+}
+
+void AppTest::add_tab_record(std::string id, std::string title) {
+    auto state = tabs_state(*app).tab_state.lock();
+    state->tabs.push_back(TabRecord{std::move(id), std::move(title), false, 0});
+}
+
+void AppTest::set_owner(std::string label) { *workspace_state(*app).owner_label.lock() = std::move(label); }
+
+std::string json_text(std::string const& text) { return nlohmann::json(text).dump(); }
+
+} // namespace vrel::test

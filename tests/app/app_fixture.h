@@ -1,0 +1,44 @@
+#pragma once
+// An App on a FakeHost with the five states in place, and a way to call a command as a page would
+// and wait for its one answer.
+
+#include "core/app/states.h"
+#include "core/channel/invoke_handler.h"
+#include "platform/fake/fake_host.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vrel::test {
+
+inline constexpr char LOCAL_URL[] = "vrel://localhost/index.html";
+inline constexpr char QUIVRA_URL[] = "https://quivra.vrel.com.br/app/inicio";
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    ~AppTest() override;
+
+    // Runs `command` as `label` would and waits for its answer; none when the handler refused it
+    // (in which case the responder must never be called).
+    std::optional<Answer> call(std::string command, nlohmann::json args = nlohmann::json::object(),
+                               std::string label = "quivra");
+
+    // Shorthands: the answer text of a rejection, the JSON text of a success.
+    std::string rejection(std::string command, nlohmann::json args, std::string label);
+    std::string success(std::string command, nlohmann::json args, std::string label);
+
+    void add_tab_record(std::string id, std::string title = "Quivra");
+    void set_owner(std::string label);
+
+    FakeHost host;
+    std::unique_ptr<App> app;
+};
+
+// The JSON string of a text, as a rejection carries it.
+std::string json_text(std::string const& text);
+
+} // namespace vrel::test

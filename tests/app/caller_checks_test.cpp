@@ -1,0 +1,147 @@
+#include "app_fixture.h"
+
+#include "core/channel/caller_checks.h"
+
+namespace vrel::test {
+namespace {
+
+enum class Role { TabRecord, WorkspaceOwner, Neither };
+
+struct GuardCase {
+    char const* what;
+    char const* label;
+    Role role;
+    std::optional<std::string> url; // none: the view is gone
+    LocalOrigin local;
+    std::string expected; // "" for success
+};
+
+std::string outcome(Result<void> const& result) { return result ? "" : result.error().text; }
+
+class CallerChecksTest : public AppTest {
+protected:
+    void arrange(GuardCase const& c) {
+        host.remove_view(c.label);
+        if (c.url)
+            host.set_view(c.label, *c.url);
+        if (c.role == Role::TabRecord)
+            add_tab_record(c.label);
+        if (c.role == Role::WorkspaceOwner)
+            set_owner(c.label);
+    }
+};
+
+constexpr auto NO = LocalOrigin::NotAdmitted;
+constexpr auto YES = LocalOrigin::Admitted;
+constexpr char REFUSED[] = "Origem não autorizada";
+constexpr char GONE[] = "Origem indisponível";
+
+TEST_F(CallerChecksTest, ensure_quivra_origin_admits_tabs_and_the_owner_at_the_web_systems_origin) {
+    auto const cases = std::vector<GuardCase>{
+        {"tab record at the web system", "tab-0", Role::TabRecord, QUIVRA_URL, NO, ""},
+        {"owner at the web system", "tab-0", Role::WorkspaceOwner, QUIVRA_URL, NO, ""},
+        {"neither", "tab-0", Role::Neither, QUIVRA_URL, NO, REFUSED},
+        {"the tab bar", "quivra", Role::Neither, LOCAL_URL, YES, REFUSED},
+        {"the tab bar at the web system", "quivra", Role::Neither, QUIVRA_URL, NO, REFUSED},
+        {"explicit default port", "tab-0", Role::TabRecord, "https://quivra.vrel.com.br:443/x", NO, ""},
+        {"other port", "tab-0", Role::TabRecord, "https://quivra.vrel.com.br:8443/x", NO, REFUSED},
+        {"plain http", "tab-0", Role::TabRecord, "http://quivra.vrel.com.br/x", NO, REFUSED},
+        {"blob of the web system", "tab-0", Role::TabRecord, "blob:https://quivra.vrel.com.br/1b2c-3d", NO, ""},
+        {"blob of another site", "tab-0", Role::TabRecord, "blob:https://example.com/1b2c", NO, REFUSED},
+        {"another site", "tab-0", Role::TabRecord, "https://example.com/", YES, REFUSED},
+        {"longer host", "tab-0", Role::TabRecord, "https://quivra.vrel.com.br.example.com/", NO, REFUSED},
+        {"local page, local admitted", "tab-0", Role::TabRecord, "vrel://localhost/recovery.html", YES, ""},
+        {"local page, local not admitted", "tab-0", Role::TabRecord, "vrel://localhost/recovery.html", NO, REFUSED},
+        {"local page of the owner, admitted", "tab-0", Role::WorkspaceOwner, "vrel://localhost/recovery.html", YES, ""},
+        {"view gone", "tab-0", Role::TabRecord, std::nullopt, NO, GONE},
+        {"view gone, not a tab either", "tab-9", Role::Neither, std::nullopt, NO, GONE},
+        {"no URL", "tab-0", Role::TabRecord, "", YES, GONE},
+        {"an unparsable URL", "tab-0", Role::TabRecord, "not a url", YES, REFUSED},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        app = std::make_unique<App>(host, std::make_unique<Runtime>(1, 1));
+        app->manage(std::make_unique<Tabs>());
+        app->manage(std::make_unique<Workspace>());
+        arrange(c);
+        EXPECT_EQ(outcome(ensure_quivra_origin(*app, c.label, c.local)), c.expected);
+    }
+}
+
+TEST_F(CallerChecksTest, the_tab_passes_again_as_owner_after_the_web_system_replaced_the_records) {
+    host.set_view("tab-0", QUIVRA_URL);
+    add_tab_record("tab-0");
+    set_owner("tab-0");
+    ASSERT_TRUE(replace_tabs(*app, {FrontTab{"workspace-a", "A", false}}, "workspace-a", true));
+    EXPECT_EQ(outcome(ensure_quivra_origin(*app, "tab-0", NO)), "");
+}
+
+TEST_F(CallerChecksTest, ensure_local_bar_admits_only_the_tab_bar_at_the_local_origin) {
+    struct Case {
+        char const* label;
+        std::optional<std::string> url;
+        std::string expected;
+    };
+    auto const cases = std::vector<Case>{
+        {"quivra", "vrel://localhost/index.html", ""},
+        {"quivra", "http://vrel.localhost/index.html", ""},
+        {"quivra", "https://vrel.localhost:8080/", ""},
+        {"quivra", "vrel://evil/index.html", "Ação exclusiva da barra local"},
+        {"quivra", "http://localhost/", "Ação exclusiva da barra local"},
+        {"quivra", QUIVRA_URL, "Ação exclusiva da barra local"},
+        {"quivra", std::nullopt, GONE},
+        {"tab-0", "vrel://localhost/recovery.html", "Ação exclusiva da barra local"},
+        {"Quivra", "vrel://localhost/index.html", "Ação exclusiva da barra local"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.url.value_or("<gone>"));
+        host.remove_view(c.label);
+        if (c.url)
+            host.set_view(c.label, *c.url);
+        EXPECT_EQ(outcome(ensure_local_bar(*app, c.label)), c.expected);
+    }
+}
+
+TEST_F(CallerChecksTest, ensure_local_bar_does_not_read_the_url_of_another_label) {
+    host.set_view("tab-0", LOCAL_URL);
+    auto reads = host.url_reads();
+    EXPECT_EQ(outcome(ensure_local_bar(*app, "tab-0")), "Ação exclusiva da barra local");
+    EXPECT_EQ(host.url_reads(), reads);
+}
+
+TEST_F(CallerChecksTest, ensure_workspace_origin_admits_only_tab_0_at_the_web_systems_origin) {
+    struct Case {
+        char const* label;
+        std::optional<std::string> url;
+        std::string expected;
+    };
+    constexpr char WORKSPACE_REFUSED[] = "Origem da área de trabalho não autorizada";
+    auto const cases = std::vector<Case>{
+        {"tab-0", QUIVRA_URL, ""},
+        {"tab-0", "vrel://localhost/recovery.html", WORKSPACE_REFUSED},
+        {"quivra", LOCAL_URL, WORKSPACE_REFUSED},
+        {"tab-1", QUIVRA_URL, WORKSPACE_REFUSED},
+        {"tab-0", std::nullopt, GONE},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.url.value_or("<gone>"));
+        host.remove_view(c.label);
+        if (c.url)
+            host.set_view(c.label, *c.url);
+        EXPECT_EQ(outcome(ensure_workspace_origin(*app, c.label)), c.expected);
+    }
+}
+
+TEST_F(CallerChecksTest, the_tab_bar_gets_origem_nao_autorizada_from_every_guarded_command) {
+    for (auto name : {"desktop_ready", "read_session", "write_session", "clear_session", "tab_title",
+                      "tab_open_link", "tab_shortcut", "open_quivra", "diagnostic_status", "diagnostic_exit",
+                      "desktop_audio_capabilities", "desktop_audio_acknowledge_recovery"}) {
+        SCOPED_TRACE(name);
+        nlohmann::json args = {{"value", "v"}, {"title", "t"}, {"url", "u"}, {"action", "a"}};
+        EXPECT_EQ(rejection(name, args, "quivra"), REFUSED);
+    }
+}
+
+} // namespace
+} // namespace vrel::test

@@ -1,0 +1,101 @@
+#include "app_fixture.h"
+
+#include "core/app/commands/pending_commands.h"
+
+#include <array>
+#include <string_view>
+
+namespace vrel::test {
+namespace {
+
+constexpr auto ALL_COMMANDS = std::to_array<std::string_view>({
+    "desktop_audio_capabilities", "desktop_audio_release", "desktop_audio_acknowledge_recovery",
+    "desktop_audio_acquire", "open_quivra", "desktop_ready", "desktop_version", "check_desktop_update",
+    "diagnostic_status", "diagnostic_exit", "read_session", "write_session", "clear_session",
+    "workspace_connect", "workspace_sync", "workspace_disconnect", "workspace_error", "workspace_exit",
+    "workspace_confirm_close", "tab_title", "tab_open_link", "tab_shortcut", "tabs_action", "tabs_snapshot",
+});
+
+using DispatchTest = AppTest;
+
+TEST_F(DispatchTest, every_one_of_the_24_commands_is_taken_and_answered_exactly_once) {
+    for (auto name : ALL_COMMANDS) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(is_known_command(name));
+        // A caller that no check admits: every command answers with a rejection, once.
+        auto answer = call(std::string(name), nlohmann::json::object(), "stranger");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_FALSE(answer->success);
+    }
+}
+
+TEST_F(DispatchTest, names_that_only_resemble_a_command_are_refused_without_a_task) {
+    using namespace std::string_literals;
+    auto const names = std::to_array<std::string>({
+        "Tabs_action", "TABS_ACTION", "tabs_action ", " tabs_action", "tabs_actio", "tabs_actions",
+        "tabs-action", "tabs_action\n", "tabs_action\0"s, "", "plugin:event|listen", "unknown",
+    });
+    for (auto const& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(is_known_command(name));
+        EXPECT_FALSE(call(name, nlohmann::json{{"action", "new"}}).has_value());
+    }
+    EXPECT_EQ(host.url_reads(), 0u);
+}
+
+TEST_F(DispatchTest, a_body_that_is_not_there_yet_answers_a_clear_text_after_the_caller_check) {
+    EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "quivra"), COMMAND_NOT_YET_AVAILABLE);
+    EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "tab-0"), "Ação exclusiva da barra local");
+}
+
+TEST_F(DispatchTest, a_body_failure_reaches_the_page_as_a_json_string) {
+    host.remove_view("quivra");
+    auto answer = call("tabs_snapshot");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->success);
+    EXPECT_EQ(answer->json, json_text("Origem indisponível"));
+}
+
+TEST_F(DispatchTest, desktop_version_answers_the_tab_bar_without_reading_its_url) {
+    host.remove_view("quivra");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "quivra"), "\"1.0.3\"");
+    EXPECT_EQ(host.url_reads(), 0u);
+}
+
+TEST_F(DispatchTest, desktop_version_needs_the_web_system_or_the_local_origin_from_a_tab) {
+    add_tab_record("tab-0");
+    host.set_view("tab-0", QUIVRA_URL);
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    host.set_view("tab-0", "vrel://localhost/recovery.html");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    host.set_view("tab-0", "https://example.com/");
+    EXPECT_EQ(rejection("desktop_version", nlohmann::json::object(), "tab-0"), "Origem não autorizada");
+}
+
+TEST_F(DispatchTest, diagnostic_commands_refuse_outside_diagnostic_mode_and_change_nothing) {
+    add_tab_record("tab-0");
+    host.set_view("tab-0", QUIVRA_URL);
+    EXPECT_EQ(rejection("diagnostic_status", nlohmann::json::object(), "tab-0"), "Diagnóstico isolado não está ativo");
+    EXPECT_EQ(rejection("diagnostic_exit", nlohmann::json::object(), "tab-0"), "Diagnóstico isolado não está ativo");
+    EXPECT_TRUE(host.exit_requests().empty());
+}
+
+TEST_F(DispatchTest, diagnostic_status_reports_the_window_and_the_flags_in_order) {
+    app.reset();
+    app = std::make_unique<App>(host, std::make_unique<Runtime>(2, 1));
+    auto desktop = std::make_unique<DesktopState>();
+    desktop->diagnostic_dir = "/tmp/vrel-quivra-diagnostic-1";
+    desktop->ready = true;
+    app->manage(std::move(desktop));
+    app->manage(std::make_unique<Tabs>());
+    app->manage(std::make_unique<Workspace>());
+    add_tab_record("tab-0");
+    host.set_view("tab-0", QUIVRA_URL);
+    EXPECT_EQ(success("diagnostic_status", nlohmann::json::object(), "tab-0"),
+              R"({"decorations":false,"version":"1.0.3","windows":0,"ready":true,"updating":false})");
+    EXPECT_EQ(success("diagnostic_exit", nlohmann::json::object(), "tab-0"), "null");
+    EXPECT_EQ(host.exit_requests(), std::vector<int>{0});
+}
+
+} // namespace
+} // namespace vrel::test
