@@ -1,7 +1,8 @@
 #include "core/channel/caller_checks.h"
 
 #include "core/app/states.h"
-#include "core/channel/origin_rules.h"
+#include "core/config/identity.h"
+#include "core/util/origin.h"
 
 #include <algorithm>
 #include <string>
