@@ -43,6 +43,16 @@ TEST_F(DispatchTest, names_that_only_resemble_a_command_are_refused_without_a_ta
     EXPECT_EQ(host.url_reads(), 0u);
 }
 
+TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
+    bool answered = false;
+    Request request{"Tabs_action", nlohmann::json{{"action", "new"}}, "quivra", [&](Answer) { answered = true; }};
+    ASSERT_FALSE(invoke_handler(*app, std::move(request)));
+    EXPECT_EQ(request.command, "Tabs_action");
+    ASSERT_TRUE(static_cast<bool>(request.respond));
+    request.respond(rejection_answer("not found"));
+    EXPECT_TRUE(answered);
+}
+
 TEST_F(DispatchTest, a_body_that_is_not_there_yet_answers_a_clear_text_after_the_caller_check) {
     EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "quivra"), COMMAND_NOT_YET_AVAILABLE);
     EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "tab-0"), "Ação exclusiva da barra local");

@@ -2,6 +2,8 @@
 
 #include "core/app/tabs_json.h"
 
+#include <thread>
+
 namespace vrel::test {
 namespace {
 
@@ -146,6 +148,67 @@ TEST_F(TabsTest, concurrent_publications_never_lose_an_increment) {
         thread.join();
     EXPECT_EQ(snapshot_tabs(*app)->revision, static_cast<std::uint64_t>(publications));
     EXPECT_EQ(host.emitted().size(), static_cast<std::size_t>(publications));
+}
+
+} // namespace
+} // namespace vrel::test
+
+namespace vrel::test {
+namespace {
+
+// Whether another thread could take each lock right now.
+struct LocksFree {
+    bool tab_state = false;
+    bool owner_label = false;
+};
+
+LocksFree probe_locks(App& app) {
+    LocksFree free;
+    std::thread([&] {
+        free.tab_state = tabs_state(app).tab_state.try_lock().has_value();
+        free.owner_label = workspace_state(app).owner_label.try_lock().has_value();
+    }).join();
+    return free;
+}
+
+class LockRulesTest : public AppTest {
+protected:
+    LockRulesTest() {
+        host.set_on_call([this] {
+            auto free = probe_locks(*app);
+            std::scoped_lock lock(seen_mutex);
+            seen.push_back(free);
+        });
+    }
+    ~LockRulesTest() override { host.set_on_call(nullptr); }
+
+    void expect_all_free() {
+        std::scoped_lock lock(seen_mutex);
+        EXPECT_FALSE(seen.empty());
+        for (auto const& free : seen) {
+            EXPECT_TRUE(free.tab_state);
+            EXPECT_TRUE(free.owner_label);
+        }
+    }
+
+    std::mutex seen_mutex;
+    std::vector<LocksFree> seen;
+};
+
+TEST_F(LockRulesTest, publishing_emits_with_no_lock_held) {
+    add_tab_record("tab-0");
+    ASSERT_TRUE(publish_tabs(*app));
+    ASSERT_TRUE(replace_tabs(*app, {{"workspace-a", "A", false}}, "workspace-a", true));
+    expect_all_free();
+}
+
+TEST_F(LockRulesTest, caller_checks_read_the_url_with_no_lock_held) {
+    add_tab_record("tab-0");
+    set_owner("tab-0");
+    host.set_view("tab-0", QUIVRA_URL);
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    EXPECT_EQ(success("tabs_snapshot", nlohmann::json::object(), "quivra").substr(0, 12), R"({"revision":)");
+    expect_all_free();
 }
 
 } // namespace

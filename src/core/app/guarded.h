@@ -4,6 +4,7 @@
 // a broken invariant), so the "… indisponível" texts of the states never arise from a lock.
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vrel {
@@ -18,6 +19,7 @@ public:
     private:
         friend class Guarded;
         Locked(std::mutex& mutex, T& value) : m_lock(mutex), m_value(&value) {}
+        Locked(std::unique_lock<std::mutex> lock, T& value) : m_lock(std::move(lock)), m_value(&value) {}
         std::unique_lock<std::mutex> m_lock;
         T* m_value;
     };
@@ -28,6 +30,14 @@ public:
     Guarded& operator=(Guarded const&) = delete;
 
     [[nodiscard]] Locked lock() { return Locked(m_mutex, m_value); }
+
+    // The handle when the lock is free at once, else none. For checks of the lock rules.
+    [[nodiscard]] std::optional<Locked> try_lock() {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return std::nullopt;
+        return Locked(std::move(lock), m_value);
+    }
 
 private:
     std::mutex m_mutex;

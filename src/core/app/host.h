@@ -63,7 +63,8 @@ public:
     virtual ~Host() = default;
 
     // URL of the document committed in the web view `label`. Fails when no such view exists (or
-    // it has been closed). The text is the URL as the engine reports it; callers parse it.
+    // it has been closed) or when the engine reports no URL for it. The text is the URL as the
+    // engine reports it; callers parse it (an empty text counts as no URL).
     virtual Result<std::string> view_url(std::string_view label) = 0;
 
     // Sends the event `event` with the JSON text `payload_json` to every window and web view

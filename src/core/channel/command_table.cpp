@@ -85,7 +85,7 @@ Command const* find_command(std::string_view name) {
 
 bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }
 
-bool invoke_handler(App& app, Request request) {
+bool invoke_handler(App& app, Request&& request) {
     auto command = find_command(request.command);
     if (!command)
         return false;

@@ -65,7 +65,23 @@ std::size_t FakeHost::url_reads() const {
     return m_url_reads;
 }
 
+void FakeHost::set_on_call(std::function<void()> hook) {
+    std::scoped_lock lock(m_mutex);
+    m_on_call = std::move(hook);
+}
+
+void FakeHost::run_on_call() {
+    std::function<void()> hook;
+    {
+        std::scoped_lock lock(m_mutex);
+        hook = m_on_call;
+    }
+    if (hook)
+        hook();
+}
+
 Result<std::string> FakeHost::view_url(std::string_view label) {
+    run_on_call();
     std::scoped_lock lock(m_mutex);
     ++m_url_reads;
     auto found = m_views.find(label);
@@ -75,6 +91,7 @@ Result<std::string> FakeHost::view_url(std::string_view label) {
 }
 
 Result<void> FakeHost::emit(std::string_view label, std::string_view event, std::string payload_json) {
+    run_on_call();
     std::scoped_lock lock(m_mutex);
     if (m_failing_emissions.contains(label))
         return fail("Emissão recusada");

@@ -4,6 +4,7 @@
 
 #include "core/app/host.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +36,9 @@ public:
     void set_window_decorated(bool decorated);
     void set_web_view_windows(std::size_t count);
     void set_question_answer(bool answer);
+    // Runs inside every view_url and emit call, before it answers, on the calling thread (with no
+    // lock of the fake held): lets a test look at the core's locks at that moment.
+    void set_on_call(std::function<void()> hook);
 
     std::vector<EmittedEvent> emitted() const;
     std::vector<ShownMessage> messages() const;
@@ -53,6 +57,8 @@ public:
     Result<bool> ask_question(Question question) override;
 
 private:
+    void run_on_call();
+
     mutable std::mutex m_mutex;
     std::map<std::string, std::string, std::less<>> m_views;
     std::set<std::string, std::less<>> m_failing_emissions;
@@ -65,6 +71,7 @@ private:
     std::vector<std::string> m_focused;
     std::vector<Question> m_questions;
     std::size_t m_url_reads = 0;
+    std::function<void()> m_on_call;
 };
 
 } // namespace vrel
