@@ -1,0 +1,319 @@
+#include "platform/pulse/pulse_audio_sessions.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace vrel::platform {
+
+namespace {
+
+constexpr char PROCESS_ID_PROPERTY[] = "application.process.id";
+
+std::string pulse_error_text(int code) {
+    return "Core Audio: " + std::string(pa_strerror(code)) + " (PulseAudio " + std::to_string(code) + ")";
+}
+
+// Failures to reach a server that simply is not running (yet): no socket, nobody listening.
+bool means_no_server(int code) {
+    return code == PA_ERR_CONNECTIONREFUSED || code == PA_ERR_NOENTITY || code == PA_ERR_INVALIDSERVER ||
+           code == PA_ERR_CONNECTIONTERMINATED || code == PA_ERR_KILLED;
+}
+
+std::string server_id_from_cookie(std::uint32_t cookie) {
+    char text[32];
+    std::snprintf(text, sizeof text, "pulse-%08x", cookie);
+    return text;
+}
+
+std::optional<std::uint32_t> parse_process_id(char const* text) {
+    if (!text)
+        return std::nullopt;
+    std::string_view view(text);
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error != std::errc() || end != view.data() + view.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+struct ContextUnref {
+    void operator()(pa_context* context) const noexcept {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+using ContextPtr = std::unique_ptr<pa_context, ContextUnref>;
+
+struct OperationUnref {
+    void operator()(pa_operation* operation) const noexcept { pa_operation_unref(operation); }
+};
+using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
+
+struct ProplistFree {
+    void operator()(pa_proplist* list) const noexcept { pa_proplist_free(list); }
+};
+
+struct MainloopFree {
+    void operator()(pa_threaded_mainloop* loop) const noexcept {
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+};
+using MainloopPtr = std::unique_ptr<pa_threaded_mainloop, MainloopFree>;
+
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~MainloopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    MainloopLock(MainloopLock const&) = delete;
+    MainloopLock& operator=(MainloopLock const&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+// How one request to the server ended.
+enum class Completion { Done, Failed, ConnectionLost };
+
+} // namespace
+
+struct PulseAudioSessions::Impl {
+    // The answer to a request that only succeeds or fails.
+    struct Ack {
+        Impl* self;
+        bool succeeded = false;
+    };
+
+    Wake wake;
+    MainloopPtr loop;
+    ContextPtr context; // guarded by the mainloop lock
+    std::string server;  // id of the instance `context` is connected to; empty when none
+    std::set<std::pair<std::string, std::uint32_t>> listed;
+
+    // --- libpulse thread -------------------------------------------------------------------
+
+    static void on_context_state(pa_context* context, void* raw) noexcept {
+        auto* self = static_cast<Impl*>(raw);
+        auto state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+            self->notify_wake();
+        pa_threaded_mainloop_signal(self->loop.get(), 0);
+    }
+
+    static void on_subscription(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* raw) noexcept {
+        static_cast<Impl*>(raw)->notify_wake();
+    }
+
+    static void on_operation_state(pa_operation*, void* raw) noexcept {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(raw)->loop.get(), 0);
+    }
+
+    void notify_wake() noexcept {
+        try {
+            if (wake)
+                wake();
+        } catch (...) {
+            // A wake is only a hint; the loop looks again within 100 ms anyway.
+        }
+    }
+
+    // --- caller's thread, mainloop lock held -------------------------------------------------
+
+    bool ready() const { return context && pa_context_get_state(context.get()) == PA_CONTEXT_READY; }
+
+    // Waits for a request to end. A connection that breaks meanwhile cancels it.
+    Completion finish(pa_operation* raw, bool const& succeeded) {
+        if (!raw)
+            return ready() ? Completion::Failed : Completion::ConnectionLost;
+        OperationPtr operation(raw);
+        pa_operation_set_state_callback(raw, on_operation_state, this);
+        while (pa_operation_get_state(raw) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop.get());
+        if (pa_operation_get_state(raw) != PA_OPERATION_DONE || !ready())
+            return Completion::ConnectionLost;
+        return succeeded ? Completion::Done : Completion::Failed;
+    }
+
+    void drop_connection() {
+        context.reset();
+        server.clear();
+    }
+
+    // Connected: true. No server running: false (the next call tries again). Refused: a text.
+    Result<bool> ensure_connected() {
+        if (ready())
+            return true;
+        drop_connection();
+        std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "Vrel Quivra");
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "br.com.vrel.quivra.windows");
+        ContextPtr fresh(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop.get()), "Vrel Quivra",
+                                                      properties.get()));
+        if (!fresh)
+            return fail(pulse_error_text(PA_ERR_INTERNAL));
+        pa_context_set_state_callback(fresh.get(), on_context_state, this);
+        if (pa_context_connect(fresh.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return connect_failure(pa_context_errno(fresh.get()));
+        while (true) {
+            auto state = pa_context_get_state(fresh.get());
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+                return connect_failure(pa_context_errno(fresh.get()));
+            pa_threaded_mainloop_wait(loop.get());
+        }
+        context = std::move(fresh);
+        return start_session();
+    }
+
+    Result<bool> connect_failure(int code) {
+        if (means_no_server(code))
+            return false;
+        return fail(pulse_error_text(code));
+    }
+
+    // Learns which server instance answered, and asks to be told of every stream change.
+    Result<bool> start_session() {
+        struct Info {
+            Impl* self;
+            std::optional<std::uint32_t> cookie;
+            bool succeeded = false;
+        } info{this, std::nullopt};
+        auto on_info = [](pa_context*, pa_server_info const* server_info, void* raw) noexcept {
+            auto* info = static_cast<Info*>(raw);
+            if (server_info) {
+                info->cookie = server_info->cookie;
+                info->succeeded = true;
+            }
+            pa_threaded_mainloop_signal(info->self->loop.get(), 0);
+        };
+        auto got = finish(pa_context_get_server_info(context.get(), on_info, &info), info.succeeded);
+        if (got != Completion::Done)
+            return lost_or_failed(got);
+
+        pa_context_set_subscribe_callback(context.get(), on_subscription, this);
+        Ack ack{this};
+        auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SINK |
+                                                        PA_SUBSCRIPTION_MASK_SERVER);
+        got = finish(pa_context_subscribe(context.get(), mask, on_success, &ack), ack.succeeded);
+        if (got != Completion::Done)
+            return lost_or_failed(got);
+        server = server_id_from_cookie(*info.cookie);
+        return true;
+    }
+
+    Result<bool> lost_or_failed(Completion got) {
+        int code = context ? pa_context_errno(context.get()) : PA_ERR_CONNECTIONTERMINATED;
+        drop_connection();
+        if (got == Completion::ConnectionLost)
+            return false;
+        return fail(pulse_error_text(code));
+    }
+
+    static void on_success(pa_context*, int success, void* raw) noexcept {
+        auto* ack = static_cast<Ack*>(raw);
+        ack->succeeded = success != 0;
+        pa_threaded_mainloop_signal(ack->self->loop.get(), 0);
+    }
+
+    Result<std::vector<PulseStream>> list_streams() {
+        if (!TRY(ensure_connected()))
+            return std::vector<PulseStream>{};
+        struct Listing {
+            Impl* self;
+            std::vector<PulseStream> streams;
+            bool succeeded = false;
+        } listing{this, {}};
+        auto on_item = [](pa_context*, pa_sink_input_info const* item, int end, void* raw) noexcept {
+            auto* listing = static_cast<Listing*>(raw);
+            if (end != 0) {
+                listing->succeeded = end > 0;
+                pa_threaded_mainloop_signal(listing->self->loop.get(), 0);
+                return;
+            }
+            auto pid = parse_process_id(pa_proplist_gets(item->proplist, PROCESS_ID_PROPERTY));
+            if (!pid)
+                return; // plumbing: no application behind it
+            try {
+                listing->streams.push_back({listing->self->server, item->index, *pid, item->mute != 0});
+            } catch (...) {
+                listing->succeeded = false;
+            }
+        };
+        auto got = finish(pa_context_get_sink_input_info_list(context.get(), on_item, &listing), listing.succeeded);
+        if (got != Completion::Done) {
+            TRY(lost_or_failed(got));
+            return std::vector<PulseStream>{};
+        }
+        for (auto const& stream : listing.streams)
+            listed.emplace(stream.server, stream.index);
+        return std::move(listing.streams);
+    }
+
+    Result<MuteOutcome> set_mute(std::string const& stream_server, std::uint32_t index, bool muted) {
+        if (!listed.contains({stream_server, index}))
+            return fail(SESSION_NOT_FOUND_TEXT);
+        if (!TRY(ensure_connected()) || server != stream_server)
+            return MuteOutcome::Gone;
+        Ack ack{this};
+        auto got = finish(pa_context_set_sink_input_mute(context.get(), index, muted ? 1 : 0, on_success, &ack),
+                          ack.succeeded);
+        if (got == Completion::Done)
+            return MuteOutcome::Applied;
+        if (got == Completion::ConnectionLost) {
+            drop_connection();
+            return MuteOutcome::Gone; // the server went away, and its streams with it
+        }
+        int code = pa_context_errno(context.get());
+        if (code == PA_ERR_NOENTITY)
+            return MuteOutcome::Gone;
+        return fail(pulse_error_text(code));
+    }
+};
+
+PulseAudioSessions::PulseAudioSessions(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+PulseAudioSessions::~PulseAudioSessions() {
+    {
+        MainloopLock lock(m_impl->loop.get());
+        m_impl->drop_connection();
+    }
+    m_impl->loop.reset(); // stops libpulse's thread
+}
+
+Result<std::unique_ptr<PulseAudioSessions>> PulseAudioSessions::create(Wake wake) {
+    auto impl = std::make_unique<Impl>();
+    impl->wake = std::move(wake);
+    impl->loop.reset(pa_threaded_mainloop_new());
+    if (!impl->loop)
+        return fail(pulse_error_text(PA_ERR_INTERNAL));
+    pa_threaded_mainloop_set_name(impl->loop.get(), "vrel-pulse");
+    if (pa_threaded_mainloop_start(impl->loop.get()) < 0)
+        return fail(pulse_error_text(PA_ERR_INTERNAL));
+    return std::unique_ptr<PulseAudioSessions>(new PulseAudioSessions(std::move(impl)));
+}
+
+Result<std::vector<PulseStream>> PulseAudioSessions::list_streams() {
+    MainloopLock lock(m_impl->loop.get());
+    return m_impl->list_streams();
+}
+
+Result<MuteOutcome> PulseAudioSessions::set_mute(std::string const& server, std::uint32_t index, bool muted) {
+    MainloopLock lock(m_impl->loop.get());
+    return m_impl->set_mute(server, index, muted);
+}
+
+Result<std::string> PulseAudioSessions::server_id() {
+    MainloopLock lock(m_impl->loop.get());
+    TRY(m_impl->ensure_connected());
+    return m_impl->server;
+}
+
+} // namespace vrel::platform
