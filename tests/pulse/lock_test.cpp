@@ -50,7 +50,7 @@ Holder hold_in_child(std::filesystem::path const& folder) {
     pid_t pid = ::fork();
     if (pid == 0) {
         auto lock = FlockControlLock::open_at(folder);
-        char byte = lock && lock->take() ? 1 : 0;
+        char byte = lock && lock->try_take() == audio::LockAttempt::Taken ? 1 : 0;
         (void)!::write(report[1], &byte, 1);
         while (true)
             ::pause();
@@ -69,28 +69,22 @@ TEST(FlockControlLock, a_second_process_is_refused_at_once_until_the_holder_is_k
 
     auto lock = FlockControlLock::open_at(folder.path());
     ASSERT_TRUE(lock) << lock.error().text;
-    auto refused = lock->take();
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text,
-              "Outra instância do Vrel Quivra está anunciando. Aguarde a chamada terminar e tente novamente.");
-    EXPECT_FALSE(lock->held());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lock->try_take(), audio::LockAttempt::HeldElsewhere);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s); // refused, never waited for
 
     ::kill(holder.pid, SIGKILL);
     ::waitpid(holder.pid, nullptr, 0);
     // The kernel dropped the dead holder's lock.
-    EXPECT_TRUE(lock->take());
-    EXPECT_TRUE(lock->held());
+    EXPECT_EQ(lock->try_take(), audio::LockAttempt::Taken);
 }
 
-TEST(FlockControlLock, two_takes_need_one_release_and_then_another_process_may_take_it) {
+TEST(FlockControlLock, a_release_lets_another_process_take_it) {
     PrivateFolder folder;
     auto lock = FlockControlLock::open_at(folder.path());
     ASSERT_TRUE(lock);
-    ASSERT_TRUE(lock->take());
-    ASSERT_TRUE(lock->take());
+    ASSERT_EQ(lock->try_take(), audio::LockAttempt::Taken);
     ASSERT_TRUE(lock->release());
-    EXPECT_FALSE(lock->held());
-    EXPECT_TRUE(lock->release()); // releasing a lock not held is no error
 
     auto holder = hold_in_child(folder.path());
     EXPECT_TRUE(holder.took);
@@ -144,7 +138,7 @@ TEST(FlockControlLock, unsafe_runtime_folders_are_refused_with_a_text) {
     for (auto const& bad : {open_folder, link, file, std::filesystem::path("relative/run"), folder.path() / "missing"}) {
         auto lock = FlockControlLock::open_at(bad);
         ASSERT_FALSE(lock) << bad;
-        EXPECT_TRUE(lock.error().text.starts_with("Controle de áudio: ")) << lock.error().text;
+        EXPECT_TRUE(lock.error().text.starts_with("Core Audio: ")) << lock.error().text;
     }
     EXPECT_TRUE(FlockControlLock::open_at(real));
 }

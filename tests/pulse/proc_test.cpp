@@ -1,7 +1,7 @@
 // /proc as the helper reads it: the stat line's awkward command names, liveness, start times
 // in clock ticks and executable names longer than the kernel's 15-byte command name.
 
-#include "platform/proc/linux_process_table.h"
+#include "platform/proc/proc_process_table.h"
 #include "platform/proc/proc_stat.h"
 
 #include "child_process.h"
@@ -73,49 +73,49 @@ std::uint64_t boot_ticks_now() {
     return static_cast<std::uint64_t>(seconds * static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
-TEST(LinuxProcessTable, a_running_process_is_running_with_its_start_in_clock_ticks_after_boot) {
-    LinuxProcessTable table;
+TEST(ProcProcessTable, a_running_process_is_running_with_its_start_in_clock_ticks_after_boot) {
+    ProcProcessTable table;
     auto before = boot_ticks_now();
     auto child = test::ChildProcess::spawn({.arguments = {"sleep", "30"}});
     std::this_thread::sleep_for(20ms);
-    auto state = table.process_state(static_cast<std::uint32_t>(child.pid()));
+    auto state = table.state(static_cast<std::uint32_t>(child.pid()));
     auto after = boot_ticks_now();
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->status, ProcessStatus::Running);
+    EXPECT_EQ(state->status, audio::ProcessStatus::Running);
     EXPECT_GE(state->started + 2, before);
     EXPECT_LE(state->started, after + 2);
     // The same process read again gives the same start: it is how a process is recognised.
-    EXPECT_EQ(table.process_state(static_cast<std::uint32_t>(child.pid()))->started, state->started);
+    EXPECT_EQ(table.state(static_cast<std::uint32_t>(child.pid()))->started, state->started);
 }
 
-TEST(LinuxProcessTable, an_ended_unreaped_process_has_exited_and_a_reaped_one_is_absent) {
-    LinuxProcessTable table;
+TEST(ProcProcessTable, an_ended_unreaped_process_has_exited_and_a_reaped_one_is_absent) {
+    ProcProcessTable table;
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
         ::_exit(0);
     // Not reaped yet: a zombie.
-    std::optional<ProcessState> state;
+    std::optional<audio::ProcessState> state;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        state = *table.process_state(static_cast<std::uint32_t>(pid));
-        if (state->status == ProcessStatus::Exited)
+        state = *table.state(static_cast<std::uint32_t>(pid));
+        if (state->status == audio::ProcessStatus::Exited)
             break;
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(state->status, ProcessStatus::Exited);
+    EXPECT_EQ(state->status, audio::ProcessStatus::Exited);
     EXPECT_GT(state->started, 0u);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(table.process_state(static_cast<std::uint32_t>(pid))->status, ProcessStatus::Absent);
+    EXPECT_EQ(table.state(static_cast<std::uint32_t>(pid))->status, audio::ProcessStatus::Absent);
 }
 
-TEST(LinuxProcessTable, ids_that_no_process_has_are_absent) {
-    LinuxProcessTable table;
+TEST(ProcProcessTable, ids_that_no_process_has_are_absent) {
+    ProcProcessTable table;
     for (std::uint32_t pid : {0u, 4194305u, 4294967295u})
-        EXPECT_EQ(table.process_state(pid)->status, ProcessStatus::Absent) << pid;
+        EXPECT_EQ(table.state(pid)->status, audio::ProcessStatus::Absent) << pid;
 }
 
-TEST(LinuxProcessTable, the_name_is_the_executables_file_name_not_the_command_name) {
+TEST(ProcProcessTable, the_name_is_the_executables_file_name_not_the_command_name) {
     // A program whose file name is longer than 15 bytes and holds spaces and parentheses.
     auto folder = std::filesystem::temp_directory_path() / ("vrel-proc-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -123,14 +123,14 @@ TEST(LinuxProcessTable, the_name_is_the_executables_file_name_not_the_command_na
     std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
     auto child = test::ChildProcess::spawn({.arguments = {program.string(), "30"}});
     std::this_thread::sleep_for(50ms);
-    auto name = LinuxProcessTable::executable_name(static_cast<std::uint32_t>(child.pid()));
+    auto name = ProcProcessTable().executable_name(static_cast<std::uint32_t>(child.pid()));
     child.kill_and_reap();
     std::filesystem::remove_all(folder);
     EXPECT_EQ(name, "Web Process (x) ) with a long name");
 }
 
-TEST(LinuxProcessTable, a_process_whose_command_name_holds_spaces_and_parentheses_is_listed_with_its_parent) {
-    LinuxProcessTable table;
+TEST(ProcProcessTable, a_process_whose_command_name_holds_spaces_and_parentheses_is_read_by_its_executable_and_parent) {
+    ProcProcessTable table;
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -147,22 +147,19 @@ TEST(LinuxProcessTable, a_process_whose_command_name_holds_spaces_and_parenthese
     ::close(ready[0]);
     ::close(ready[1]);
 
-    auto records = table.list_processes();
-    auto state = table.process_state(static_cast<std::uint32_t>(pid));
+    auto parent = table.parent_of(static_cast<std::uint32_t>(pid));
+    auto name = table.executable_name(static_cast<std::uint32_t>(pid));
+    auto state = table.state(static_cast<std::uint32_t>(pid));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    ASSERT_TRUE(records);
-    auto self_name = LinuxProcessTable::executable_name(static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(self_name, "proc_tests");
-    auto found = std::find_if(records->begin(), records->end(), [&](auto const& r) { return r.pid == std::uint32_t(pid); });
-    ASSERT_NE(found, records->end());
-    EXPECT_EQ(found->parent_pid, static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(found->name, self_name); // the executable, not "a) b (c) 1 2 3"
-    EXPECT_EQ(state->status, ProcessStatus::Running);
-
-    EXPECT_TRUE(std::find_if(records->begin(), records->end(), [](auto const& r) { return r.pid == 1; }) !=
-                records->end());
+    EXPECT_EQ(parent, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(name, "proc_tests"); // the executable, not "a) b (c) 1 2 3"
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, audio::ProcessStatus::Running);
+    EXPECT_EQ(table.own_pid(), static_cast<std::uint32_t>(::getpid()));
+    EXPECT_FALSE(table.parent_of(static_cast<std::uint32_t>(pid)));
+    EXPECT_FALSE(table.executable_name(static_cast<std::uint32_t>(pid)));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-#include "platform/pulse/pulse_audio_sessions.h"
+#include "platform/pulse/pulse_audio_backend.h"
+
+#include "core/audio/session_identity.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <set>
+#include <map>
 #include <utility>
 
 namespace vrel::platform {
@@ -84,18 +86,20 @@ enum class Completion { Done, Failed, ConnectionLost };
 
 } // namespace
 
-struct PulseAudioSessions::Impl {
+struct PulseAudioBackend::Impl {
     // The answer to a request that only succeeds or fails.
     struct Ack {
         Impl* self;
         bool succeeded = false;
     };
 
-    Wake wake;
+    audio::WakeSender wake; // guarded by the mainloop lock
     MainloopPtr loop;
     ContextPtr context; // guarded by the mainloop lock
     std::string server;  // id of the instance `context` is connected to; empty when none
-    std::set<std::pair<std::string, std::uint32_t>> listed;
+    std::string no_server_text; // why the last attempt found no server
+    // Every stream that a listing returned, by identity: the server instance and the index.
+    std::map<std::string, std::pair<std::string, std::uint32_t>, std::less<>> listed;
 
     // --- libpulse thread -------------------------------------------------------------------
 
@@ -115,14 +119,7 @@ struct PulseAudioSessions::Impl {
         pa_threaded_mainloop_signal(static_cast<Impl*>(raw)->loop.get(), 0);
     }
 
-    void notify_wake() noexcept {
-        try {
-            if (wake)
-                wake();
-        } catch (...) {
-            // A wake is only a hint; the loop looks again within 100 ms anyway.
-        }
-    }
+    void notify_wake() noexcept { wake.notify(); }
 
     // --- caller's thread, mainloop lock held -------------------------------------------------
 
@@ -174,8 +171,10 @@ struct PulseAudioSessions::Impl {
     }
 
     Result<bool> connect_failure(int code) {
-        if (means_no_server(code))
+        if (means_no_server(code)) {
+            no_server_text = "Core Audio: servidor de som indisponível: " + std::string(pa_strerror(code));
             return false;
+        }
         return fail(pulse_error_text(code));
     }
 
@@ -212,8 +211,10 @@ struct PulseAudioSessions::Impl {
     Result<bool> lost_or_failed(Completion got) {
         int code = context ? pa_context_errno(context.get()) : PA_ERR_CONNECTIONTERMINATED;
         drop_connection();
-        if (got == Completion::ConnectionLost)
+        if (got == Completion::ConnectionLost) {
+            no_server_text = "Core Audio: servidor de som indisponível: " + std::string(pa_strerror(PA_ERR_CONNECTIONTERMINATED));
             return false;
+        }
         return fail(pulse_error_text(code));
     }
 
@@ -223,12 +224,13 @@ struct PulseAudioSessions::Impl {
         pa_threaded_mainloop_signal(ack->self->loop.get(), 0);
     }
 
-    Result<std::vector<PulseStream>> list_streams() {
+    Result<std::vector<audio::AudioStream>> list_streams() {
         if (!TRY(ensure_connected()))
-            return std::vector<PulseStream>{};
+            return fail(no_server_text);
         struct Listing {
             Impl* self;
-            std::vector<PulseStream> streams;
+            std::vector<audio::AudioStream> streams;
+            std::vector<std::uint32_t> indexes;
             bool succeeded = false;
         } listing{this, {}};
         auto on_item = [](pa_context*, pa_sink_input_info const* item, int end, void* raw) noexcept {
@@ -242,7 +244,9 @@ struct PulseAudioSessions::Impl {
             if (!pid)
                 return; // plumbing: no application behind it
             try {
-                listing->streams.push_back({listing->self->server, item->index, *pid, item->mute != 0});
+                auto identity = audio::make_session_identity(listing->self->server, std::to_string(item->index));
+                listing->streams.push_back({std::move(identity), *pid, item->mute != 0});
+                listing->indexes.push_back(item->index);
             } catch (...) {
                 listing->succeeded = false;
             }
@@ -250,37 +254,40 @@ struct PulseAudioSessions::Impl {
         auto got = finish(pa_context_get_sink_input_info_list(context.get(), on_item, &listing), listing.succeeded);
         if (got != Completion::Done) {
             TRY(lost_or_failed(got));
-            return std::vector<PulseStream>{};
+            return fail(no_server_text);
         }
-        for (auto const& stream : listing.streams)
-            listed.emplace(stream.server, stream.index);
+        for (std::size_t i = 0; i < listing.streams.size(); ++i)
+            listed.insert_or_assign(listing.streams[i].identity, std::pair{server, listing.indexes[i]});
         return std::move(listing.streams);
     }
 
-    Result<MuteOutcome> set_mute(std::string const& stream_server, std::uint32_t index, bool muted) {
-        if (!listed.contains({stream_server, index}))
+    Result<audio::MuteOutcome> set_mute(std::string const& identity, bool muted) {
+        auto found = listed.find(identity);
+        if (found == listed.end())
             return fail(SESSION_NOT_FOUND_TEXT);
+        auto const [stream_server, index] = found->second;
+        // No server, or another instance: the stream's server has ended, and its streams with it.
         if (!TRY(ensure_connected()) || server != stream_server)
-            return MuteOutcome::Gone;
+            return audio::MuteOutcome::Gone;
         Ack ack{this};
         auto got = finish(pa_context_set_sink_input_mute(context.get(), index, muted ? 1 : 0, on_success, &ack),
                           ack.succeeded);
         if (got == Completion::Done)
-            return MuteOutcome::Applied;
+            return audio::MuteOutcome::Set;
         if (got == Completion::ConnectionLost) {
             drop_connection();
-            return MuteOutcome::Gone; // the server went away, and its streams with it
+            return audio::MuteOutcome::Gone; // the server went away, and its streams with it
         }
         int code = pa_context_errno(context.get());
         if (code == PA_ERR_NOENTITY)
-            return MuteOutcome::Gone;
+            return audio::MuteOutcome::Gone;
         return fail(pulse_error_text(code));
     }
 };
 
-PulseAudioSessions::PulseAudioSessions(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+PulseAudioBackend::PulseAudioBackend(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-PulseAudioSessions::~PulseAudioSessions() {
+PulseAudioBackend::~PulseAudioBackend() {
     {
         MainloopLock lock(m_impl->loop.get());
         m_impl->drop_connection();
@@ -288,32 +295,31 @@ PulseAudioSessions::~PulseAudioSessions() {
     m_impl->loop.reset(); // stops libpulse's thread
 }
 
-Result<std::unique_ptr<PulseAudioSessions>> PulseAudioSessions::create(Wake wake) {
+Result<std::unique_ptr<PulseAudioBackend>> PulseAudioBackend::create() {
     auto impl = std::make_unique<Impl>();
-    impl->wake = std::move(wake);
     impl->loop.reset(pa_threaded_mainloop_new());
     if (!impl->loop)
         return fail(pulse_error_text(PA_ERR_INTERNAL));
     pa_threaded_mainloop_set_name(impl->loop.get(), "vrel-pulse");
     if (pa_threaded_mainloop_start(impl->loop.get()) < 0)
         return fail(pulse_error_text(PA_ERR_INTERNAL));
-    return std::unique_ptr<PulseAudioSessions>(new PulseAudioSessions(std::move(impl)));
+    return std::unique_ptr<PulseAudioBackend>(new PulseAudioBackend(std::move(impl)));
 }
 
-Result<std::vector<PulseStream>> PulseAudioSessions::list_streams() {
+Result<std::vector<audio::AudioStream>> PulseAudioBackend::list_streams() {
     MainloopLock lock(m_impl->loop.get());
     return m_impl->list_streams();
 }
 
-Result<MuteOutcome> PulseAudioSessions::set_mute(std::string const& server, std::uint32_t index, bool muted) {
+Result<audio::MuteOutcome> PulseAudioBackend::set_mute(std::string const& identity, bool muted) {
     MainloopLock lock(m_impl->loop.get());
-    return m_impl->set_mute(server, index, muted);
+    return m_impl->set_mute(identity, muted);
 }
 
-Result<std::string> PulseAudioSessions::server_id() {
+void PulseAudioBackend::attach_wake(audio::WakeSender wake) {
+    // libpulse's thread reads it only while holding the same lock.
     MainloopLock lock(m_impl->loop.get());
-    TRY(m_impl->ensure_connected());
-    return m_impl->server;
+    m_impl->wake = std::move(wake);
 }
 
 } // namespace vrel::platform
