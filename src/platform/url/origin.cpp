@@ -66,10 +66,17 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-// Printable ASCII only: a browser strips or rewrites whitespace and controls before parsing and
-// converts non-ASCII text; GUri does neither, so such input is refused.
-bool is_plain_ascii(std::string_view url) {
-    return !url.empty() && std::ranges::all_of(url, [](char c) { return c > 0x20 && c < 0x7f; });
+// Browsers strip leading and trailing spaces and controls and drop tabs and line breaks anywhere
+// before they parse; GUri does not. Such input is refused instead of repaired.
+bool has_whitespace_or_controls(std::string_view url) {
+    return url.empty() || static_cast<unsigned char>(url.front()) <= 0x20 ||
+           static_cast<unsigned char>(url.back()) <= 0x20 ||
+           std::ranges::any_of(url, [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+}
+
+// Printable ASCII only: the scheme and authority of a URL a browser takes as it is.
+bool is_plain_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
 std::optional<std::string> parse_scheme(std::string_view url) {
@@ -287,7 +294,7 @@ std::optional<GUriView> parse_with_guri(std::string const& url) {
 
 // Scheme, host and port, as a browser reads them, when GUri reads them the same way.
 std::optional<Authority> read_authority(std::string_view url) {
-    if (!is_plain_ascii(url))
+    if (has_whitespace_or_controls(url))
         return std::nullopt;
     auto scheme = parse_scheme(url);
     if (!scheme)
@@ -302,6 +309,9 @@ std::optional<Authority> read_authority(std::string_view url) {
     if (end != std::string_view::npos && rest[end] == '\\')
         return std::nullopt;
     std::string_view authority = rest.substr(0, end);
+    if (!is_plain_ascii(authority))
+        return std::nullopt;
+    std::string_view const scheme_and_authority = url.substr(0, url.size() - rest.size() + authority.size());
     std::size_t const at = authority.rfind('@');
     if (at != std::string_view::npos) {
         if (authority.find('@') != at)
@@ -322,7 +332,9 @@ std::optional<Authority> read_authority(std::string_view url) {
         host_text = authority.substr(0, colon);
     }
 
-    auto guri = parse_with_guri(std::string(url));
+    // Only the scheme and authority decide the origin, so only they go to GUri: a path, query or
+    // fragment that a browser would percent-encode on its own does not cause a refusal.
+    auto guri = parse_with_guri(std::string(scheme_and_authority));
     if (!guri)
         return std::nullopt;
     std::string_view const bare = host_text.starts_with('[') && host_text.ends_with(']')

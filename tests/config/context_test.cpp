@@ -1,0 +1,51 @@
+#include "core/config/context.h"
+#include "core/config/security_policy.h"
+#include "core/config/updater_settings.h"
+#include "core/util/origin.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(std::filesystem::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Context, gathers_the_generated_configuration) {
+    vrel::Configuration const configuration = vrel::build_context();
+    EXPECT_EQ(configuration.identity.product_name, "Vrel Quivra");
+    EXPECT_EQ(configuration.identity.identifier, "br.com.vrel.quivra.windows");
+    EXPECT_EQ(configuration.quivra_origin, vrel::QUIVRA_ORIGIN);
+    EXPECT_EQ(configuration.local_origin, "vrel://localhost");
+    EXPECT_EQ(configuration.security_policy, vrel::security_policy());
+    EXPECT_EQ(configuration.plugin_settings, vrel::plugin_settings());
+    EXPECT_EQ(configuration.pages.entries.data(), vrel::page_table().entries.data());
+    EXPECT_EQ(configuration.pages.script_hashes.size(), 3u);
+    EXPECT_EQ(configuration.permissions.size(), 27u);
+}
+
+TEST(DefaultIcon, is_the_six_png_files_smallest_first) {
+    auto const icons = vrel::build_context().default_icon;
+    ASSERT_EQ(icons.size(), 6u);
+    int const sizes[] = {16, 24, 32, 48, 64, 256};
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        std::string const file =
+            read_file(std::filesystem::path(VREL_ICONS_DIR) / ("icon-" + std::to_string(sizes[i]) + ".png"));
+        EXPECT_EQ(std::string(icons[i].begin(), icons[i].end()), file) << sizes[i];
+        // PNG signature, then the IHDR width and height (big-endian).
+        ASSERT_GT(icons[i].size(), 24u);
+        EXPECT_EQ(icons[i][1], 'P');
+        EXPECT_EQ(icons[i][19], sizes[i] & 0xff);
+        EXPECT_EQ(icons[i][23], sizes[i] & 0xff);
+    }
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "core/config/pages.h"
+#include "core/config/security_policy.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string source_of(std::string_view page_path) {
+    return read_file(fs::path(VREL_DIST_DESKTOP_DIR) / page_path.substr(1));
+}
+
+std::string sha256_source(std::string const& bytes) {
+    EXPECT_GE(sodium_init(), 0);
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size());
+    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+    return "'sha256-" + std::string(base64) + "'";
+}
+
+TEST(PageTable, holds_every_file_of_the_pages_folder_and_decompresses_each_to_its_source) {
+    std::vector<std::string> files;
+    for (auto const& entry : fs::recursive_directory_iterator(VREL_DIST_DESKTOP_DIR))
+        if (entry.is_regular_file())
+            files.push_back("/" + fs::relative(entry.path(), VREL_DIST_DESKTOP_DIR).generic_string());
+    std::ranges::sort(files);
+
+    auto const table = vrel::page_table();
+    std::vector<std::string> paths;
+    for (auto const& entry : table.entries)
+        paths.emplace_back(entry.path);
+    EXPECT_EQ(paths, files);
+
+    for (auto const& entry : table.entries) {
+        auto body = vrel::decompress_page(entry);
+        ASSERT_TRUE(body) << entry.path;
+        EXPECT_EQ(*body, source_of(entry.path)) << entry.path;
+        EXPECT_LT(entry.compressed.size(), body->size() + 16) << entry.path;
+    }
+}
+
+TEST(PageTable, holds_the_six_pages_of_the_desktop) {
+    for (std::string_view path : {"/index.html", "/recovery.html", "/assets/index-ClDSz904.js",
+                                  "/assets/recovery-Bt-fvx-I.js", "/assets/style-CI2PtgOx.js",
+                                  "/assets/style-DqeRFhO3.css"})
+        EXPECT_NE(vrel::find_page(path), nullptr) << path;
+}
+
+TEST(PageTable, script_hashes_recompute_from_the_scripts_in_their_order) {
+    std::vector<std::string> expected;
+    for (std::string_view path :
+         {"/assets/recovery-Bt-fvx-I.js", "/assets/index-ClDSz904.js", "/assets/style-CI2PtgOx.js"})
+        expected.push_back(sha256_source(source_of(path)));
+    for (auto const& entry : vrel::page_table().entries) {
+        std::string const path(entry.path);
+        bool const named = path == "/assets/recovery-Bt-fvx-I.js" || path == "/assets/index-ClDSz904.js" ||
+                           path == "/assets/style-CI2PtgOx.js";
+        if (path.ends_with(".js") && !named)
+            expected.push_back(sha256_source(source_of(path)));
+    }
+    std::vector<std::string> hashes(vrel::page_table().script_hashes.begin(), vrel::page_table().script_hashes.end());
+    EXPECT_EQ(hashes, expected);
+    for (auto const& hash : hashes)
+        EXPECT_EQ(hash.size(), 53u);
+}
+
+TEST(PageTable, pages_without_inline_scripts_have_empty_inline_hash_lists) {
+    EXPECT_TRUE(vrel::find_page("/index.html")->inline_hashes.empty());
+    EXPECT_TRUE(vrel::find_page("/recovery.html")->inline_hashes.empty());
+}
+
+struct ServeCase {
+    std::string_view request;
+    std::string_view served;
+};
+
+constexpr ServeCase SERVE_CASES[] = {
+    {"/", "/index.html"},
+    {"", "/index.html"},
+    {"/index.html", "/index.html"},
+    {"/index", "/index.html"},
+    {"/index.html/", "/index.html"},
+    {"/no/such/page", "/index.html"},
+    {"/recovery", "/recovery.html"},
+    {"/recovery/", "/recovery.html"},
+    {"/recovery.html", "/recovery.html"},
+    {"/%72ecovery.html", "/recovery.html"},
+    {"/recovery%2Ehtml", "/recovery.html"},
+    {"/assets/index-ClDSz904.js", "/assets/index-ClDSz904.js"},
+    {"/assets%2Fstyle-DqeRFhO3.css", "/assets/style-DqeRFhO3.css"},
+    {"/assets/", "/index.html"},
+    {"/../recovery.html", "/index.html"},
+    {"/recovery.html%", "/index.html"},
+    {"/%zz", "/index.html"},
+};
+
+TEST(PageServer, answers_each_path_with_the_page_of_the_lookup_rules) {
+    for (auto const& row : SERVE_CASES) {
+        auto response = vrel::serve_page(row.request);
+        ASSERT_TRUE(response) << row.request;
+        EXPECT_EQ(response->body, source_of(row.served)) << "request: " << row.request;
+    }
+}
+
+TEST(PageServer, content_type_follows_the_file_name) {
+    EXPECT_EQ(vrel::serve_page("/")->content_type, "text/html");
+    EXPECT_EQ(vrel::serve_page("/assets/index-ClDSz904.js")->content_type, "text/javascript");
+    EXPECT_EQ(vrel::serve_page("/assets/style-DqeRFhO3.css")->content_type, "text/css");
+    EXPECT_EQ(vrel::content_type_for("/a.svg"), "image/svg+xml");
+    EXPECT_EQ(vrel::content_type_for("/a.png"), "image/png");
+    EXPECT_EQ(vrel::content_type_for("/a.unknown"), "application/octet-stream");
+}
+
+TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
+    auto const hashes = vrel::page_table().script_hashes;
+    std::string expected_script_src = "script-src 'self'";
+    for (auto hash : hashes)
+        expected_script_src += " " + std::string(hash);
+    ASSERT_EQ(hashes.size(), 3u);
+
+    for (std::string_view path : {"/", "/index.html", "/recovery"}) {
+        auto response = vrel::serve_page(path);
+        ASSERT_TRUE(response->content_security_policy) << path;
+        EXPECT_EQ(*response->content_security_policy, vrel::security_policy_with_script_sources(hashes));
+        EXPECT_NE(response->content_security_policy->find(expected_script_src + "; "), std::string::npos);
+    }
+}
+
+TEST(PageServer, scripts_and_style_sheets_carry_no_policy) {
+    for (std::string_view path : {"/assets/index-ClDSz904.js", "/assets/recovery-Bt-fvx-I.js",
+                                  "/assets/style-CI2PtgOx.js", "/assets/style-DqeRFhO3.css"})
+        EXPECT_FALSE(vrel::serve_page(path)->content_security_policy) << path;
+}
+
+TEST(PageServer, decompresses_on_each_request) {
+    // Each answer is a fresh copy: changing one changes nothing that a later request receives.
+    auto first = vrel::serve_page("/index.html");
+    ASSERT_TRUE(first);
+    first->body.assign(first->body.size(), 'x');
+    EXPECT_EQ(vrel::serve_page("/index.html")->body, source_of("/index.html"));
+}
+
+TEST(PageServer, a_damaged_entry_fails_to_decompress) {
+    vrel::PageEntry const* entry = vrel::find_page("/index.html");
+    std::vector<std::uint8_t> damaged(entry->compressed.begin(), entry->compressed.end());
+    damaged.resize(damaged.size() / 2);
+    vrel::PageEntry broken = *entry;
+    broken.compressed = damaged;
+    EXPECT_FALSE(vrel::decompress_page(broken));
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "core/config/identity.h"
+#include "core/config/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PermissionManifest, holds_an_allow_and_a_deny_permission_for_each_of_the_24_commands) {
+    auto const commands = vrel::program_command_names();
+    auto const manifest = vrel::permission_manifest();
+    ASSERT_EQ(commands.size(), 24u);
+    ASSERT_EQ(manifest.size(), 48u);
+    EXPECT_TRUE(std::ranges::is_sorted(commands));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        std::string dashed(commands[i]);
+        std::ranges::replace(dashed, '_', '-');
+        EXPECT_EQ(manifest[2 * i].identifier, "allow-" + dashed);
+        EXPECT_EQ(manifest[2 * i].allow, std::vector<std::string_view>{commands[i]});
+        EXPECT_TRUE(manifest[2 * i].deny.empty());
+        EXPECT_EQ(manifest[2 * i + 1].identifier, "deny-" + dashed);
+        EXPECT_TRUE(manifest[2 * i + 1].allow.empty());
+        EXPECT_EQ(manifest[2 * i + 1].deny, std::vector<std::string_view>{commands[i]});
+    }
+}
+
+TEST(Capabilities, are_web_tabs_tab_bar_and_local_tabs) {
+    auto const capabilities = vrel::capabilities();
+    ASSERT_EQ(capabilities.size(), 3u);
+    EXPECT_EQ(capabilities[0].identifier, "web-tabs");
+    EXPECT_EQ(capabilities[0].webview_patterns, std::vector<std::string_view>{"tab-*"});
+    EXPECT_EQ(capabilities[0].origin, vrel::CapabilityOrigin::QuivraRemote);
+    EXPECT_EQ(capabilities[1].identifier, "tab-bar");
+    EXPECT_EQ(capabilities[1].webview_patterns, std::vector<std::string_view>{"quivra"});
+    EXPECT_EQ(capabilities[1].origin, vrel::CapabilityOrigin::Local);
+    EXPECT_EQ(capabilities[2].identifier, "local-tabs");
+    EXPECT_EQ(capabilities[2].webview_patterns, std::vector<std::string_view>{"tab-*"});
+    EXPECT_EQ(capabilities[2].origin, vrel::CapabilityOrigin::Local);
+    EXPECT_EQ(vrel::remote_url_pattern(), std::string(vrel::QUIVRA_ORIGIN) + "/*");
+    for (auto const& capability : capabilities)
+        for (auto permission : capability.permissions)
+            EXPECT_FALSE(permission.starts_with("deny-")) << permission;
+}
+
+// The callers of the table below, by web-view label and page URL.
+struct Caller {
+    std::string_view label;
+    std::string url;
+};
+
+std::vector<Caller> callers() {
+    std::string const quivra(vrel::QUIVRA_ORIGIN);
+    return {
+        {"quivra", "vrel://localhost/index.html"},        // B: tab bar, local
+        {"tab-0", "vrel://localhost/recovery.html"},      // L: tab, local recovery page
+        {"tab-0", quivra + "/app/home?x=1#top"},          // R: tab at the web system's origin
+        {"tab-0", "https://example.com/"},                // another site in a tab
+        {"quivra", quivra + "/"},                         // tab bar label at the web system's origin
+        {"tab-0", "http://vrel.localhost/recovery.html"}, // local forms never served here
+        {"tab-0", "https://vrel.localhost/recovery.html"},
+        {"quivra", "http://vrel.localhost/index.html"},
+        {"quivra", "https://vrel.localhost/index.html"},
+    };
+}
+
+struct Row {
+    std::string_view command;
+    std::string_view admitted; // one letter per caller above: 'y' admitted, '.' refused
+};
+
+constexpr Row GRANTS[] = {
+    //                                     B L R o Q h h h h
+    {"check_desktop_update", /*         */ "y.y......"},
+    {"clear_session", /*                */ "..y......"},
+    {"desktop_audio_acknowledge_recovery", "..y......"},
+    {"desktop_audio_acquire", /*        */ "..y......"},
+    {"desktop_audio_capabilities", /*   */ "..y......"},
+    {"desktop_audio_release", /*        */ "..y......"},
+    {"desktop_ready", /*                */ "..y......"},
+    {"desktop_version", /*              */ "yy......."},
+    {"diagnostic_exit", /*              */ ".yy......"},
+    {"diagnostic_status", /*            */ ".yy......"},
+    {"open_quivra", /*                  */ ".yy......"},
+    {"plugin:event|listen", /*          */ "y.y......"},
+    {"plugin:event|unlisten", /*        */ "y.y......"},
+    {"plugin:window|start_dragging", /* */ "y........"},
+    {"read_session", /*                 */ "..y......"},
+    {"tab_open_link", /*                */ "..y......"},
+    {"tab_shortcut", /*                 */ ".yy......"},
+    {"tab_title", /*                    */ "..y......"},
+    {"tabs_action", /*                  */ "y........"},
+    {"tabs_snapshot", /*                */ "y........"},
+    {"workspace_confirm_close", /*      */ "..y......"},
+    {"workspace_connect", /*            */ "..y......"},
+    {"workspace_disconnect", /*         */ "..y......"},
+    {"workspace_error", /*              */ "..y......"},
+    {"workspace_exit", /*               */ "..y......"},
+    {"workspace_sync", /*               */ "..y......"},
+    {"write_session", /*                */ "..y......"},
+    // Names no grant admits.
+    {"plugin:window|minimize", /*       */ "........."},
+    {"plugin:window|close", /*          */ "........."},
+    {"plugin:event|emit", /*            */ "........."},
+    {"audio_probe_report", /*           */ "........."},
+    {"no_such_command", /*              */ "........."},
+};
+
+TEST(PermissionTable, admits_each_command_to_exactly_its_callers) {
+    auto const all = callers();
+    for (auto const& row : GRANTS) {
+        ASSERT_EQ(row.admitted.size(), all.size()) << row.command;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            auto const result = vrel::admit_command(row.command, all[i].label, all[i].url);
+            EXPECT_EQ(result.has_value(), row.admitted[i] == 'y')
+                << row.command << " from " << all[i].label << " at " << all[i].url;
+            if (!result) {
+                EXPECT_EQ(result.error().text, "Command " + std::string(row.command) + " not allowed by ACL");
+            }
+        }
+    }
+}
+
+TEST(PermissionTable, resolves_27_commands_to_their_capabilities) {
+    auto const grants = vrel::resolved_grants();
+    ASSERT_EQ(grants.size(), 27u);
+    std::vector<std::string_view> commands;
+    for (auto const& grant : grants)
+        commands.push_back(grant.command);
+    std::vector<std::string_view> expected;
+    for (std::size_t i = 0; i < 27; ++i)
+        expected.push_back(GRANTS[i].command);
+    std::ranges::sort(expected);
+    EXPECT_EQ(commands, expected);
+
+    auto letters = [](vrel::ResolvedGrant const& grant) {
+        std::string text;
+        for (auto const* capability : grant.capabilities)
+            text += capability->identifier == "web-tabs" ? 'R' : capability->identifier == "tab-bar" ? 'B' : 'L';
+        return text;
+    };
+    auto find = [&](std::string_view command) {
+        return *std::ranges::find(grants, command, &vrel::ResolvedGrant::command);
+    };
+    EXPECT_EQ(letters(find("check_desktop_update")), "RB");
+    EXPECT_EQ(letters(find("desktop_version")), "BL");
+    EXPECT_EQ(letters(find("diagnostic_exit")), "RL");
+    EXPECT_EQ(letters(find("plugin:event|listen")), "RB");
+    EXPECT_EQ(letters(find("plugin:window|start_dragging")), "B");
+    EXPECT_EQ(letters(find("tabs_snapshot")), "B");
+    EXPECT_EQ(letters(find("write_session")), "R");
+}
+
+TEST(PermissionTable, grants_follow_the_label_pattern) {
+    std::string const quivra = std::string(vrel::QUIVRA_ORIGIN) + "/";
+    EXPECT_TRUE(vrel::admit_command("desktop_ready", "tab-7", quivra));
+    EXPECT_TRUE(vrel::admit_command("desktop_version", "tab-", "vrel://localhost/"));
+    EXPECT_FALSE(vrel::admit_command("desktop_ready", "tab", quivra));
+    EXPECT_FALSE(vrel::admit_command("desktop_ready", "xtab-0", quivra));
+    EXPECT_FALSE(vrel::admit_command("tabs_snapshot", "quivra-2", "vrel://localhost/"));
+    EXPECT_FALSE(vrel::admit_command("tabs_snapshot", "Quivra", "vrel://localhost/"));
+}
+
+TEST(PermissionTable, remote_grants_need_the_exact_web_system_origin) {
+    if (std::string_view(vrel::QUIVRA_ORIGIN) != "https://quivra.vrel.com.br")
+        GTEST_SKIP() << "built for another web system origin";
+    for (std::string_view url : {"https://quivra.vrel.com.br:8443/", "http://quivra.vrel.com.br/",
+                                 "https://quivra.vrel.com.br.evil.example/", "https://evil.example/https://quivra.vrel.com.br/",
+                                 "https://evil.example\\@quivra.vrel.com.br/", "about:blank", "", "null"}) {
+        EXPECT_FALSE(vrel::admit_command("desktop_ready", "tab-0", url)) << url;
+    }
+}
+
+TEST(LabelPattern, star_matches_any_run_of_characters) {
+    struct Case {
+        std::string_view pattern, label;
+        bool matches;
+    };
+    constexpr Case CASES[] = {
+        {"tab-*", "tab-0", true}, {"tab-*", "tab-", true},   {"tab-*", "tab", false}, {"quivra", "quivra", true},
+        {"quivra", "quivr", false}, {"*", "", true},         {"*", "x", true},        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false}, {"*-0", "tab-0", true},  {"", "", true},          {"", "x", false},
+    };
+    for (auto const& row : CASES)
+        EXPECT_EQ(vrel::label_matches(row.pattern, row.label), row.matches) << row.pattern << " / " << row.label;
+}
+
+TEST(PermissionTable, not_found_text_names_the_command) {
+    EXPECT_EQ(vrel::command_not_found_text("desktop_ready"), "Command desktop_ready not found");
+}
+
+} // namespace

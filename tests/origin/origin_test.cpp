@@ -1,0 +1,137 @@
+#include "core/config/identity.h"
+#include "core/util/origin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct OriginCase {
+    std::string_view url;
+    std::string_view origin;
+};
+
+// Each row: what a browser gives as the origin, or "null" where we refuse to guess.
+constexpr OriginCase ORIGIN_CASES[] = {
+    {"https://quivra.vrel.com.br/", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br/app/calls?x=1#top", "https://quivra.vrel.com.br"},
+    {"HTTPS://Quivra.VREL.com.BR/", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br:443/", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br:0443/", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br:8443/", "https://quivra.vrel.com.br:8443"},
+    {"https://quivra.vrel.com.br:/", "https://quivra.vrel.com.br"},
+    {"http://quivra.vrel.com.br/", "http://quivra.vrel.com.br"},
+    {"http://example.com:80/", "http://example.com"},
+    {"http://example.com:443/", "http://example.com:443"},
+    {"ws://example.com:80/", "ws://example.com"},
+    {"wss://example.com:443/", "wss://example.com"},
+    {"ftp://example.com:21/", "ftp://example.com"},
+    {"https://user:secret@quivra.vrel.com.br/", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br./", "https://quivra.vrel.com.br."},
+    {"https://quivra.vrel.com.br.evil.example/", "https://quivra.vrel.com.br.evil.example"},
+    {"http://192.168.0.1:8080/", "http://192.168.0.1:8080"},
+    {"http://0x7f.1/", "http://127.0.0.1"},
+    {"http://2130706433/", "http://127.0.0.1"},
+    {"http://0300.0250.0.1/", "http://192.168.0.1"},
+    {"http://[0:0:0:0:0:0:0:1]:80/", "http://[::1]"},
+    {"http://[2001:DB8:0:0:1:0:0:1]/", "http://[2001:db8::1:0:0:1]"},
+    {"http://[::ffff:192.0.2.128]/", "http://[::ffff:c000:280]"},
+    {"blob:https://quivra.vrel.com.br/5a8c-11", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br/path with space", "https://quivra.vrel.com.br"},
+    {"https://quivra.vrel.com.br/%zz?%", "https://quivra.vrel.com.br"},
+    // No tuple origin.
+    {"blob:vrel://localhost/x", "null"},
+    {"blob:blob:https://example.com/x", "null"},
+    {"data:text/html,hello", "null"},
+    {"about:blank", "null"},
+    {"file:///etc/passwd", "null"},
+    {"vrel://localhost/index.html", "null"},
+    {"javascript:alert(1)", "null"},
+    {"", "null"},
+    {"not a url", "null"},
+    {"https://", "null"},
+    {"https:///quivra.vrel.com.br/", "null"},
+    {"http://256.0.0.1/", "null"},
+    {"http://1.2.3.4.5/", "null"},
+    {"http://example.com:65536/", "null"},
+    {"http://example.com:8o/", "null"},
+    {"http://[::1/", "null"},
+    // Read differently by GUri and a browser: refused rather than guessed at.
+    {"https://evil.example\\@quivra.vrel.com.br/", "null"},
+    {"https://quivra.vrel.com.br\\evil", "null"},
+    {"https:\\\\quivra.vrel.com.br/", "null"},
+    {"https:quivra.vrel.com.br/", "null"},
+    {"https:/quivra.vrel.com.br/", "null"},
+    {"https://a@b@quivra.vrel.com.br/", "null"},
+    {"https://quivra.vrel\t.com.br/", "null"},
+    {"https://quivra.vrel.com.br/\n", "null"},
+    {"https://quivra.vrel.com.br\r/", "null"},
+    {" https://quivra.vrel.com.br/", "null"},
+    {"https://quivra.vrel.com.br/ ", "null"},
+    {"https://quivra%2evrel.com.br/", "null"},
+    {"https://quivrá.vrel.com.br/", "null"},
+    {"https://xn--quivr-qta.vrel.com.br/", "null"},
+    {"https://quivra.vrel.com.br%00/", "null"},
+    {std::string_view("https://quivra.vrel.com.br\0.evil/", 33), "null"},
+};
+
+TEST(Origin, serialises_each_url_as_a_browser_would_or_refuses) {
+    for (auto const& row : ORIGIN_CASES)
+        EXPECT_EQ(vrel::serialize_origin(row.url), row.origin) << "url: " << row.url;
+}
+
+TEST(Origin, quivra_origin_is_an_exact_match_of_the_serialised_origin) {
+    EXPECT_TRUE(vrel::is_quivra_origin(std::string(vrel::QUIVRA_ORIGIN) + "/any/path?q#f"));
+    EXPECT_TRUE(vrel::is_quivra_origin("blob:" + std::string(vrel::QUIVRA_ORIGIN) + "/id"));
+    for (std::string_view url : {"https://quivra.vrel.com.br:8443/", "http://quivra.vrel.com.br/",
+                                 "https://quivra.vrel.com.br.evil.example/", "https://evil.example/quivra.vrel.com.br",
+                                 "https://evil.example\\@quivra.vrel.com.br/", "vrel://localhost/", "null"})
+        EXPECT_FALSE(vrel::is_quivra_origin(url)) << url;
+}
+
+struct LocalCase {
+    std::string_view url;
+    bool local;
+    bool served;
+};
+
+constexpr LocalCase LOCAL_CASES[] = {
+    {"vrel://localhost", true, true},
+    {"vrel://localhost/", true, true},
+    {"vrel://localhost/index.html?x#y", true, true},
+    {"vrel://localhost:8080/recovery.html", true, true},
+    {"vrel://user:pw@localhost/", true, true},
+    {"VREL://localhost/", true, true},
+    {"http://vrel.localhost/", true, false},
+    {"https://vrel.localhost/", true, false},
+    {"http://vrel.localhost:1430/recovery.html", true, false},
+    {"HTTPS://VREL.LOCALHOST/", true, false},
+    {"vrel://LOCALHOST/", false, false}, // the host of a custom scheme keeps its case
+    {"vrel://other/", false, false},
+    {"vrel:///index.html", false, false},
+    {"vrel:localhost/index.html", false, false},
+    {"http://localhost/", false, false},
+    {"https://localhost/", false, false},
+    {"http://evil.vrel.localhost/", false, false},
+    {"http://vrel.localhost.evil.example/", false, false},
+    {"ws://vrel.localhost/", false, false},
+    {"ftp://vrel.localhost/", false, false},
+    {"vrel://localhost\\@evil/", false, false},
+    {"http://vrel.localhost\\@evil.example/", false, false},
+    {"vrel://local\thost/", false, false},
+    {"https://quivra.vrel.com.br/", false, false},
+    {"about:blank", false, false},
+    {"", false, false},
+};
+
+TEST(Origin, recognises_the_three_forms_of_the_local_origin) {
+    for (auto const& row : LOCAL_CASES) {
+        EXPECT_EQ(vrel::is_local_origin(row.url), row.local) << "url: " << row.url;
+        EXPECT_EQ(vrel::is_served_local_origin(row.url), row.served) << "url: " << row.url;
+    }
+}
+
+} // namespace
