@@ -7,6 +7,10 @@
 namespace vrel {
 
 Configuration build_context() {
+    // The web system's origin must read back as itself, or no page could ever match the remote
+    // grants: a broken build setting, fatal like any constant that fails to parse.
+    check(is_quivra_origin(QUIVRA_ORIGIN));
+    check(serialize_origin(remote_url_pattern()) == QUIVRA_ORIGIN);
     Configuration configuration;
     configuration.local_origin = LOCAL_ORIGIN;
     configuration.security_policy = security_policy();
