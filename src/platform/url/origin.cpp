@@ -1,7 +1,8 @@
 // Origins under the WHATWG URL rules, with GLib's GUri as the parser of record. We split the
-// scheme and authority ourselves as a browser would and let GUri parse the whole URL; a URL on
-// which the two do not agree, or that a browser would first have to repair (whitespace, controls,
-// backslashes in the authority, several "@", percent-escapes or IDNA in a host), is refused.
+// scheme and authority ourselves as a browser would and let GUri parse the same scheme and
+// authority; a URL on which the two do not agree, or that a browser would first have to repair
+// (whitespace, controls, backslashes in the authority, missing or extra slashes after a special
+// scheme, several "@", percent-escapes or IDNA in a host), is refused.
 
 #include "core/util/origin.h"
 
@@ -31,8 +32,6 @@ struct GErrorFree {
     void operator()(GError* error) const noexcept { g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-enum class SchemeKind { Special, Opaque };
 
 struct SpecialScheme {
     std::string_view name;
