@@ -1,5 +1,7 @@
 #include "core/audio/wake_channel.h"
 
+#include "core/audio/io_error.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,7 +31,7 @@ void WakeSender::notify() const noexcept {
 Result<WakeChannel> WakeChannel::create() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail(std::strerror(errno));
+        return fail(last_io_error_text());
     return WakeChannel(std::make_shared<WakePipe>(UniqueFd(fds[0]), UniqueFd(fds[1])));
 }
 

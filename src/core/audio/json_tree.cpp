@@ -1,0 +1,185 @@
+#include "core/audio/json_tree.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace vrel::audio {
+
+namespace {
+
+std::string position_text(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// The reason of a reader exception, without its "[json.exception...] parse error at ...:" head.
+std::string reason_of(std::string const& what) {
+    auto head = what.find("parse error");
+    if (head == std::string::npos)
+        return what;
+    auto colon = what.find(": ", head);
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// Builds the tree from the reader's events; refuses nesting beyond the limit.
+class TreeBuilder {
+public:
+    using json = nlohmann::json;
+
+    explicit TreeBuilder(std::string_view text) : m_text(text) {}
+
+    bool null() { return place(JsonNode{}); }
+    bool boolean(bool value) {
+        JsonNode node{.kind = JsonNode::Kind::Boolean};
+        node.boolean = value;
+        return place(std::move(node));
+    }
+    bool number_integer(json::number_integer_t value) {
+        if (value >= 0) {
+            JsonNode node{.kind = JsonNode::Kind::Unsigned};
+            node.unsigned_integer = static_cast<std::uint64_t>(value);
+            return place(std::move(node));
+        }
+        JsonNode node{.kind = JsonNode::Kind::Integer};
+        node.integer = value;
+        return place(std::move(node));
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        JsonNode node{.kind = JsonNode::Kind::Unsigned};
+        node.unsigned_integer = value;
+        return place(std::move(node));
+    }
+    bool number_float(json::number_float_t, json::string_t const& written) {
+        JsonNode node{.kind = JsonNode::Kind::Float};
+        node.text = written;
+        return place(std::move(node));
+    }
+    bool string(json::string_t& value) {
+        JsonNode node{.kind = JsonNode::Kind::String};
+        node.text = std::move(value);
+        return place(std::move(node));
+    }
+    bool binary(json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(JsonNode::Kind::Object); }
+    bool key(json::string_t& name) {
+        m_stack.back()->members.emplace_back(std::move(name), JsonNode{});
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(JsonNode::Kind::Array); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const& error) {
+        // The reader counts the byte it stopped at from 1.
+        m_error = reason_of(error.what()) + position_text(m_text, position == 0 ? 0 : position - 1);
+        return false;
+    }
+
+    JsonNode take_root() { return std::move(m_root); }
+    std::string const& error() const { return m_error; }
+
+private:
+    JsonNode* slot() {
+        if (m_stack.empty())
+            return &m_root;
+        JsonNode* container = m_stack.back();
+        if (container->kind == JsonNode::Kind::Array) {
+            container->items.emplace_back();
+            return &container->items.back();
+        }
+        return &container->members.back().second;
+    }
+    bool place(JsonNode node) {
+        *slot() = std::move(node);
+        return true;
+    }
+    bool open(JsonNode::Kind kind) {
+        if (m_stack.size() >= JSON_NESTING_LIMIT) {
+            // The reader reports no position here; the end of the text is where reading stops.
+            m_error = "recursion limit exceeded" + end_position(m_text);
+            return false;
+        }
+        JsonNode* node = slot();
+        node->kind = kind;
+        m_stack.push_back(node);
+        return true;
+    }
+    bool close() {
+        m_stack.pop_back();
+        return true;
+    }
+
+    std::string_view m_text;
+    JsonNode m_root;
+    std::vector<JsonNode*> m_stack;
+    std::string m_error;
+};
+
+std::string in_quotes(std::string_view text) {
+    std::string out = "\"";
+    out += text;
+    out += '"';
+    return out;
+}
+
+} // namespace
+
+Result<JsonNode> parse_json_tree(std::string_view text) {
+    TreeBuilder builder(text);
+    bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                            true);
+    if (!parsed)
+        return fail(builder.error());
+    return builder.take_root();
+}
+
+std::string end_position(std::string_view text) {
+    auto end = text.find_last_not_of(" \t\r\n");
+    return position_text(text, end == std::string_view::npos ? 0 : end + 1);
+}
+
+std::string describe_found(JsonNode const& node) {
+    switch (node.kind) {
+    case JsonNode::Kind::Null: return "null";
+    case JsonNode::Kind::Boolean: return std::string("boolean `") + (node.boolean ? "true" : "false") + "`";
+    case JsonNode::Kind::Integer: return "integer `" + std::to_string(node.integer) + "`";
+    case JsonNode::Kind::Unsigned: return "integer `" + std::to_string(node.unsigned_integer) + "`";
+    case JsonNode::Kind::Float: return "floating point `" + node.text + "`";
+    case JsonNode::Kind::String: return "string " + in_quotes(node.text);
+    case JsonNode::Kind::Array: return "sequence";
+    case JsonNode::Kind::Object: return "map";
+    }
+    return "value";
+}
+
+std::string invalid_type(JsonNode const& found, std::string_view expected) {
+    return "invalid type: " + describe_found(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_length(std::size_t length, std::string_view expected) {
+    return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+}
+
+Result<std::uint64_t> read_unsigned(JsonNode const& node, std::uint64_t max, std::string_view expected) {
+    if (node.kind == JsonNode::Kind::Unsigned) {
+        if (node.unsigned_integer > max)
+            return fail("invalid value: " + describe_found(node) + ", expected " + std::string(expected));
+        return node.unsigned_integer;
+    }
+    if (node.kind == JsonNode::Kind::Integer)
+        return fail("invalid value: " + describe_found(node) + ", expected " + std::string(expected));
+    return fail(invalid_type(node, expected));
+}
+
+} // namespace vrel::audio

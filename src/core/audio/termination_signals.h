@@ -1,0 +1,33 @@
+#pragma once
+// SIGTERM, SIGHUP and SIGINT, while an object of this class lives, end the helper's loop like
+// the end of its input (so the sessions are restored before the process exits). The handler
+// only writes a byte to a close-on-exec pipe that the loop polls. One watcher per process at a
+// time; the earlier handlers come back when it is destroyed.
+
+#include "core/audio/unique_fd.h"
+#include "core/util/result.h"
+
+#include <csignal>
+#include <memory>
+
+namespace vrel::audio {
+
+class TerminationSignalWatcher {
+public:
+    static Result<std::unique_ptr<TerminationSignalWatcher>> install();
+    ~TerminationSignalWatcher();
+    TerminationSignalWatcher(TerminationSignalWatcher const&) = delete;
+    TerminationSignalWatcher& operator=(TerminationSignalWatcher const&) = delete;
+
+    // Readable once one of the signals has arrived.
+    int fd() const { return m_read.get(); }
+
+private:
+    TerminationSignalWatcher(UniqueFd read_end, UniqueFd write_end) : m_read(std::move(read_end)), m_write(std::move(write_end)) {}
+
+    UniqueFd m_read;
+    UniqueFd m_write;
+    struct sigaction m_previous[3] = {};
+};
+
+} // namespace vrel::audio
