@@ -30,7 +30,15 @@ std::string reason_of(std::string const& what) {
     if (head == std::string::npos)
         return what;
     auto colon = what.find(": ", head);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+    std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
+    // The echoed input ("last read: '…'") may stop inside a UTF-8 sequence and would carry
+    // the caller's bytes into an answer; the position says enough.
+    constexpr std::string_view ECHO = "; last read: '";
+    if (auto echo = reason.find(ECHO); echo != std::string::npos) {
+        auto close = reason.find("'; ", echo + ECHO.size());
+        reason.erase(echo, close == std::string::npos ? std::string::npos : close + 1 - echo);
+    }
+    return reason;
 }
 
 // Builds the tree from the reader's events; refuses nesting beyond the limit.
