@@ -1,11 +1,12 @@
-/* Watches the X display from outside for a window's first paint of the tab bar colour.
+/* Watches the X display from outside for a window's first paint of its tab bar.
  *
- *   vrel_bench_paint_probe TITLE RRGGBB T0_NS TIMEOUT_S
+ *   vrel_bench_paint_probe TITLE T0_NS TIMEOUT_S
  *
  * Finds the viewable top-level window named TITLE, then samples the pixel 4 px below the middle
- * of its top edge until it has the colour RRGGBB (each channel within 4). Prints
- * "paint_ms X", the time since T0_NS (CLOCK_MONOTONIC, taken just before the exec being timed),
- * and "window 0x..." with its id; exits 1 on timeout. */
+ * of its top edge until it shows a colour that an empty window does not (white web view, GTK's
+ * window grey, black), i.e. the page's bar. Prints "paint_ms X", the time since T0_NS
+ * (CLOCK_MONOTONIC, taken just before the exec being timed), and "window 0x..." with its id;
+ * exits 1 on timeout. */
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,6 +49,7 @@ static Window find_window(Display* display, char const* title) {
 }
 
 static int near(unsigned long pixel, unsigned long wanted) {
+    /* each channel within 4 */
     for (int shift = 0; shift <= 16; shift += 8) {
         long a = (long)((pixel >> shift) & 0xff), b = (long)((wanted >> shift) & 0xff);
         if (labs(a - b) > 4)
@@ -63,14 +65,13 @@ static int ignore_errors(Display* display, XErrorEvent* event) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s TITLE RRGGBB T0_NS TIMEOUT_S\n", argv[0]);
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s TITLE T0_NS TIMEOUT_S\n", argv[0]);
         return 2;
     }
     char const* title = argv[1];
-    unsigned long wanted = strtoul(argv[2], NULL, 16);
-    long long t0 = atoll(argv[3]);
-    long long deadline = monotonic_ns() + atoll(argv[4]) * 1000000000LL;
+    long long t0 = atoll(argv[2]);
+    long long deadline = monotonic_ns() + atoll(argv[3]) * 1000000000LL;
     Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "cannot open the display\n");
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
                 if (image) {
                     unsigned long pixel = XGetPixel(image, 0, 0);
                     XDestroyImage(image);
-                    if (near(pixel, wanted)) {
+                    if (!near(pixel, 0xffffff) && !near(pixel, 0xf6f5f4) && !near(pixel, 0x000000)) {
                         printf("paint_ms %.3f\nwindow 0x%lx\n", (double)(monotonic_ns() - t0) / 1e6, window);
                         XCloseDisplay(display);
                         return 0;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
         }
         nanosleep(&pause, NULL);
     }
-    fprintf(stderr, "no paint of %s in window \"%s\" before the timeout\n", argv[2], title);
+    fprintf(stderr, "no bar painted in window \"%s\" before the timeout\n", title);
     XCloseDisplay(display);
     return 1;
 }

@@ -36,10 +36,15 @@ def expect(condition, message):
 class DesktopRun:
     """One run of the production binary."""
 
-    def __init__(self, world, process):
+    def __init__(self, world, process, log):
         self._world = world
         self.process = process
         self.pid = process.pid
+        self.log = log
+
+    def output(self):
+        """What the program wrote to standard output and standard error so far."""
+        return self.log.read_text(errors="replace")
 
     def running(self):
         return self.process.poll() is None
@@ -123,12 +128,19 @@ class World:
     def window_state_file(self):
         return self.app_config_dir / ".window-state.json"
 
-    def start_desktop(self, *args, env=None):
-        """Starts the production binary, unchanged, with the given command-line arguments."""
+    def start_desktop(self, *args, env=None, before_exec=None):
+        """Starts the production binary, unchanged, with the given command-line arguments.
+
+        before_exec: shell commands run first in the process that then becomes the program (so
+        "$$" in them is the program's pid), for what someone may have left behind at a
+        predictable name before the start."""
         self._runs += 1
-        process = self.processes.start(f"desktop-{self._runs}", [self.binary, *args],
-                                       dict(self.env, **(env or {})))
-        return DesktopRun(self, process)
+        name = f"desktop-{self._runs}"
+        command = [self.binary, *args]
+        if before_exec:
+            command = ["sh", "-c", f'{before_exec}\nexec "$0" "$@"', *command]
+        process = self.processes.start(name, command, dict(self.env, **(env or {})))
+        return DesktopRun(self, process, self.logs / f"{name}.log")
 
     def screenshot(self, name):
         return images.screenshot(self.env, self.artifacts / f"{name}.png")
