@@ -131,11 +131,11 @@ TEST_F(Control, capture_journals_every_state_before_its_first_mute) {
     std::map<std::string, bool> const originals = {{"a", false}, {"b", true}, {"c", false}};
     EXPECT_EQ(state.originals, originals);
     EXPECT_EQ(journal_on_disk()->originals, originals);
-    // The muted session was not set; each mute found its own session already journalled.
+    // The muted session was not set; every state was on disk before the first mute.
     EXPECT_EQ(backend.mute_calls(), (std::vector<FakeAudioBackend::MuteCall>{{"a", true}, {"c", true}}));
     ASSERT_EQ(journal_at_each_mute.size(), 2u);
-    EXPECT_TRUE(journal_at_each_mute[0].contains("a"));
-    EXPECT_TRUE(journal_at_each_mute[1].contains("c"));
+    EXPECT_EQ(journal_at_each_mute[0], originals);
+    EXPECT_EQ(journal_at_each_mute[1], originals);
     EXPECT_EQ(backend.muted("a"), true);
     EXPECT_EQ(backend.muted("c"), true);
 }
@@ -172,23 +172,41 @@ TEST_F(Control, a_session_that_ended_counts_as_given_back) {
     EXPECT_FALSE(journal_on_disk().has_value());
 }
 
-TEST_F(Control, a_failed_journal_write_on_the_third_session_stops_before_muting_it) {
+TEST_F(Control, a_failed_journal_write_leaves_new_sessions_unrecorded_and_untouched) {
     backend.add_stream("a", 300);
     backend.add_stream("b", 301);
+    ASSERT_TRUE(capture_session_originals(state, catalog, journal).has_value());
     backend.add_stream("c", 302);
-    // After two writes, the temporary name is taken by a folder: the third write fails.
-    int writes = 0;
-    backend.set_before_mute([&](auto const&) {
-        if (++writes == 2)
-            std::filesystem::create_directory(folder.file("active-100-1000.json.pending"));
-    });
+    backend.add_stream("d", 303);
+    // The temporary name is taken by a folder: the next write fails.
+    std::filesystem::create_directory(folder.file("active-100-1000.json.pending"));
     auto captured = capture_session_originals(state, catalog, journal);
     ASSERT_FALSE(captured.has_value());
     EXPECT_TRUE(captured.error().text.starts_with("Não foi possível gravar a recuperação de áudio: "));
     EXPECT_EQ(state.originals, (std::map<std::string, bool>{{"a", false}, {"b", false}}));
     EXPECT_EQ(journal.record.originals, state.originals);
     EXPECT_EQ(journal_on_disk()->originals, state.originals);
+    EXPECT_EQ(backend.muted("a"), true);
     EXPECT_EQ(backend.muted("c"), false);
+    EXPECT_EQ(backend.muted("d"), false);
+}
+
+TEST_F(Control, capture_and_restore_write_the_journal_once_per_step) {
+    for (int i = 0; i < 50; ++i)
+        backend.add_stream("s" + std::to_string(i), 300 + i);
+    int writes = 0;
+    std::filesystem::file_time_type last{};
+    backend.set_before_mute([&](auto const&) {
+        auto now = std::filesystem::last_write_time(journal.path);
+        if (now != last)
+            ++writes;
+        last = now;
+    });
+    ASSERT_TRUE(capture_session_originals(state, catalog, journal).has_value());
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(journal_on_disk()->originals.size(), 50u);
+    ASSERT_TRUE(restore_session_originals(state, catalog, journal).has_value());
+    EXPECT_FALSE(journal_on_disk().has_value());
 }
 
 TEST_F(Control, restore_keeps_the_entries_it_cannot_set_and_joins_their_texts) {

@@ -2,6 +2,9 @@
 // Capture and restore of the sessions' mute states while calls hold the audio. The journal on
 // disk always names every session whose state the helper may have changed and not yet given
 // back: a session enters it before it is muted and leaves it only after its state is back.
+// Each capture writes the journal once for all the sessions it sees for the first time, before
+// it mutes any of them; each restore writes it once for all the sessions it gave back. One
+// flushed write per step keeps a call with many applications quick.
 //
 // Thread: the helper's loop thread.
 
@@ -29,8 +32,9 @@ struct HelperJournal {
     JournalRecord record;
 };
 
-// With tokens: records each session seen for the first time (journal first) and mutes every
-// session that is not muted. The first error text ends it; what was done before stays done.
+// With tokens: records the sessions seen for the first time (journal first) and mutes every
+// session that is not muted. When the journal cannot be written, none of the new sessions is
+// recorded or muted. The first error text ends it; what was done before stays done.
 Result<void> capture_session_originals(ControlState& state, SessionCatalog& catalog, HelperJournal& journal);
 
 // Gives every remembered session its recorded state back and forgets it (journal after the
