@@ -249,6 +249,9 @@ TEST_F(HelperLoop, a_second_helper_is_refused_until_the_first_has_given_everythi
     backend.add_stream("player", 300);
     auto first = start_helper(100);
     auto second = start_helper(101);
+    // Each takes the lock briefly for its start-up recovery; an answer means start-up is over.
+    EXPECT_EQ(first->ask(ReleaseRequest{"none"}), OK);
+    EXPECT_EQ(second->ask(ReleaseRequest{"none"}), OK);
     EXPECT_EQ(first->ask(AcquireRequest{"a", {}}), OK);
     std::string const refused = failure(ANOTHER_INSTANCE);
     EXPECT_EQ(refused,
