@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"trailing_characters", R"({"operation":"recover"} x)", std::nullopt, "syntax error"},
         RequestCase{"two_objects", R"({"operation":"recover"}{"operation":"recover"})", std::nullopt, "syntax error"},
         RequestCase{"truncated", R"({"operation":"rec)", std::nullopt, "syntax error"},
+        RequestCase{"byte_order_mark", "\xEF\xBB\xBF{\"operation\":\"recover\"}", std::nullopt, "byte-order mark"},
         RequestCase{"deep_nesting", std::string(5000, '['), std::nullopt, "recursion limit exceeded"}),
     [](auto const& info) { return info.param.name; });
 

@@ -144,6 +144,10 @@ std::string in_quotes(std::string_view text) {
 } // namespace
 
 Result<JsonNode> parse_json_tree(std::string_view text) {
+    // The reader would skip a byte-order mark silently; the lines and files read here never
+    // carry one, so it is refused like any other stray character.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return fail("syntax error while parsing value - byte-order mark before the value at line 1 column 1");
     TreeBuilder builder(text);
     bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                                             true);
