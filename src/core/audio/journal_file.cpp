@@ -105,6 +105,9 @@ Result<void> create_journal_directory(std::string const& directory) {
         auto prefix = directory.substr(0, position);
         if (prefix.empty() || prefix.ends_with('/'))
             continue;
+        struct stat existing {};
+        if (::stat(prefix.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+            continue;
         if (::mkdir(prefix.c_str(), 0700) == 0) {
             TRY(sync_directory(parent_of(prefix)));
             continue;
