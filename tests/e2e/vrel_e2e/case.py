@@ -19,6 +19,7 @@ from .x11 import Display
 
 APP_IDENTIFIER = "br.com.vrel.quivra.windows"
 WINDOW_TITLE = "Vrel Quivra"
+MESSAGE_DIALOG_TITLE = "Vrel Quivra — Atualizações"
 SYSTEM_CA_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
 HOSTS = (doubles.QUIVRA_HOST, doubles.UPDATE_HOST)
 

@@ -107,6 +107,15 @@ class Display:
         match = re.search(r"program specified minimum size: (\d+) by (\d+)", output)
         return (int(match.group(1)), int(match.group(2))) if match else None
 
+    def transient_for(self, window):
+        """The window this one is a transient (modal-style child) of, or None."""
+        value = self.property(window, "WM_TRANSIENT_FOR")
+        match = re.search(r"window id # (0x[0-9a-f]+)", value or "")
+        return int(match.group(1), 16) if match else None
+
+    def is_modal(self, window):
+        return "_NET_WM_STATE_MODAL" in (self.property(window, "_NET_WM_STATE") or "")
+
     def move(self, window, x, y):
         self._run("xdotool", "windowmove", str(window), str(x), str(y))
 
