@@ -1,0 +1,68 @@
+#pragma once
+// The running desktop on the main thread: the shared web context, the main window with its
+// tab bar view, the views by label, and the exit code the event loop ends with.
+//
+// Main thread only; other threads reach it through post_to_main (the Host does that).
+
+#include "shell/command_routing.h"
+#include "shell/desktop_view.h"
+#include "shell/main_window.h"
+#include "shell/message_dialog.h"
+#include "shell/web_context.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrel::shell {
+
+struct DesktopOptions {
+    // Web-view data folder; absent means WebKit's default.
+    std::optional<std::filesystem::path> web_view_data_directory;
+    InitialVisibility visibility = InitialVisibility::Shown;
+    std::filesystem::path window_state_file;
+    PageServer pages;
+    CommandRouting routing;
+    // The main view's navigation handler.
+    NavigationPolicy main_navigation_policy;
+};
+
+class DesktopShell {
+public:
+    // Builds the context and the main window, whose tab bar view starts loading the tab bar page.
+    static std::unique_ptr<DesktopShell> create(DesktopOptions options);
+    ~DesktopShell();
+    DesktopShell(DesktopShell const&) = delete;
+    DesktopShell& operator=(DesktopShell const&) = delete;
+
+    // Runs the event loop until the last window is gone (exit code 0) or an exit is requested.
+    int run();
+
+    // Ends the event loop with `code` (the first request decides).
+    void request_exit(int code);
+
+    // The view with this label, or null.
+    DesktopView* find_view(std::string_view label) const;
+    // The URL of the document committed in the view, if the view exists and has one.
+    std::optional<std::string> view_url(std::string_view label) const;
+    // Sends the event to the view with that label, if it exists and listens to it.
+    void emit(std::string_view label, std::string const& event, std::string const& payload_json);
+
+    MainWindow& main_window() const noexcept { return *m_main_window; }
+    WebContext const& web_context() const noexcept { return m_context; }
+    CommandRouting const& routing() const noexcept { return *m_routing; }
+
+private:
+    DesktopShell(WebContext context, std::unique_ptr<CommandRouting> routing);
+    void handle_main_window_gone();
+
+    WebContext m_context;
+    std::unique_ptr<CommandRouting> m_routing;
+    std::unique_ptr<MainWindow> m_main_window;
+    std::optional<int> m_exit_code;
+    bool m_running = false;
+};
+
+} // namespace vrel::shell

@@ -1,0 +1,235 @@
+#include "shell/desktop_view.h"
+
+#include "shell/embedded_scripts.h"
+#include "shell/main_thread.h"
+#include "shell/web_context.h"
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+namespace vrel::shell {
+
+namespace {
+
+// The isolated world of the bridge and the name of its message handler; bridge.js uses the same.
+constexpr char BRIDGE_WORLD[] = "vrel-desktop-bridge";
+constexpr char MESSAGE_HANDLER[] = "vrelDesktop";
+constexpr char MESSAGE_SIGNAL[] = "script-message-with-reply-received::vrelDesktop";
+
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
+};
+
+void add_top_frame_script(WebKitUserContentManager* manager, char const* source, char const* world) {
+    auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+        world != nullptr ? webkit_user_script_new_for_world(source, frames, time, world, nullptr, nullptr)
+                         : webkit_user_script_new(source, frames, time, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
+}
+
+GObjectPtr<WebKitUserContentManager> channel_content_manager() {
+    auto manager = adopt(webkit_user_content_manager_new());
+    check(webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), MESSAGE_HANDLER,
+                                                                                 BRIDGE_WORLD) == TRUE);
+    add_top_frame_script(manager.get(), scripts::BRIDGE_JS, BRIDGE_WORLD);
+    // The page world is WebKit's default world (no name).
+    add_top_frame_script(manager.get(), scripts::PAGE_API_JS, nullptr);
+    return manager;
+}
+
+std::optional<std::string> string_property(JSCValue* object, char const* name) {
+    if (!jsc_value_is_object(object))
+        return std::nullopt;
+    auto property = adopt(jsc_value_object_get_property(object, name));
+    if (!jsc_value_is_string(property.get()))
+        return std::nullopt;
+    GCharPtr text(jsc_value_to_string(property.get()));
+    return std::string(text.get());
+}
+
+std::string decoding_text(std::string_view command, std::string_view key) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`";
+}
+
+nlohmann::json parse_arguments(std::string const& text) {
+    return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
+} // namespace
+
+// The signal trampolines: each casts its user data and forwards to a typed handler.
+struct DesktopViewSignals {
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer self) noexcept {
+        static_cast<DesktopView*>(self)->handle_script_message(message, reply);
+        return TRUE;
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
+        if (event == WEBKIT_LOAD_COMMITTED)
+            static_cast<DesktopView*>(self)->handle_load_committed();
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) noexcept {
+        return static_cast<DesktopView*>(self)->handle_decide_policy(decision, type) ? TRUE : FALSE;
+    }
+
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) noexcept {
+        static_cast<DesktopView*>(self)->handle_button_press(*event);
+        return FALSE; // the page still receives the press
+    }
+};
+
+DesktopView::DesktopView(CommandRouting const& routing, std::string label, NavigationPolicy navigation_policy)
+    : m_routing(routing), m_label(std::move(label)), m_navigation_policy(std::move(navigation_policy)) {}
+
+std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, CommandRouting const& routing,
+                                                 std::string label, NavigationPolicy navigation_policy) {
+    assert_main_thread();
+    std::unique_ptr<DesktopView> view(new DesktopView(routing, std::move(label), std::move(navigation_policy)));
+    view->m_content_manager = channel_content_manager();
+    view->m_view = adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                                               "user-content-manager",
+                                                               view->m_content_manager.get(), nullptr)));
+    view->connect_signals();
+    return view;
+}
+
+DesktopView::~DesktopView() {
+    // Disconnect first, so that no signal reaches a half-destroyed view.
+    m_message_signal.disconnect();
+    m_load_signal.disconnect();
+    m_policy_signal.disconnect();
+    m_press_signal.disconnect();
+}
+
+void DesktopView::connect_signals() {
+    m_message_signal = SignalConnection(
+        m_content_manager.get(), g_signal_connect(m_content_manager.get(), MESSAGE_SIGNAL,
+                                                  G_CALLBACK(DesktopViewSignals::on_script_message), this));
+    m_load_signal = SignalConnection(
+        m_view.get(), g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(DesktopViewSignals::on_load_changed), this));
+    m_policy_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "decide-policy",
+                                                                      G_CALLBACK(DesktopViewSignals::on_decide_policy), this));
+    m_press_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "button-press-event",
+                                                                     G_CALLBACK(DesktopViewSignals::on_button_press), this));
+}
+
+GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }
+
+void DesktopView::load(std::string const& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+
+void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
+    auto command = string_property(message, "command");
+    auto arguments = string_property(message, "args");
+    auto reply = CommandReply::create(command.value_or(""), script_reply, jsc_value_get_context(message));
+    try {
+        if (!command || !arguments)
+            return reply.reject("Invalid desktop request");
+        if (auto admitted = m_routing.admit(*command, m_label, m_committed_url); !admitted)
+            return reply.reject(admitted.error().text);
+        IncomingCommand incoming{*command, std::move(*arguments), m_label, m_committed_url, reply};
+        if (incoming.command == EVENT_LISTEN_COMMAND || incoming.command == EVENT_UNLISTEN_COMMAND ||
+            incoming.command == START_DRAGGING_COMMAND)
+            return run_framework_command(std::move(incoming));
+        if (!m_routing.invoke(std::move(incoming)))
+            reply.reject(m_routing.not_found_text(*command));
+    } catch (...) {
+        // Nothing may unwind into WebKit; the page still gets its one answer.
+        reply.reject("Command " + command.value_or("") + " failed");
+    }
+}
+
+void DesktopView::run_framework_command(IncomingCommand command) {
+    if (command.command == EVENT_LISTEN_COMMAND)
+        listen(command);
+    else if (command.command == EVENT_UNLISTEN_COMMAND)
+        unlisten(command);
+    else
+        start_dragging(command);
+}
+
+void DesktopView::listen(IncomingCommand const& command) {
+    auto arguments = parse_arguments(command.arguments_json);
+    if (!arguments.is_object() || !arguments.contains("event") || !arguments["event"].is_string() ||
+        arguments["event"].get_ref<std::string const&>().empty())
+        return command.reply.reject(decoding_text("listen", "event"));
+    auto id = ++m_last_listener_id;
+    m_listeners.emplace(id, arguments["event"].get<std::string>());
+    command.reply.resolve(std::to_string(id));
+}
+
+void DesktopView::unlisten(IncomingCommand const& command) {
+    auto arguments = parse_arguments(command.arguments_json);
+    if (!arguments.is_object() || !arguments.contains("event") || !arguments["event"].is_string())
+        return command.reply.reject(decoding_text("unlisten", "event"));
+    if (!arguments.contains("eventId") || !arguments["eventId"].is_number_unsigned())
+        return command.reply.reject(decoding_text("unlisten", "eventId"));
+    auto found = m_listeners.find(arguments["eventId"].get<std::uint64_t>());
+    if (found != m_listeners.end() && found->second == arguments["event"].get_ref<std::string const&>())
+        m_listeners.erase(found);
+    command.reply.resolve("null");
+}
+
+void DesktopView::start_dragging(IncomingCommand const& command) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget());
+    if (m_last_press && GTK_IS_WINDOW(toplevel) && gtk_widget_is_toplevel(toplevel))
+        gtk_window_begin_move_drag(GTK_WINDOW(toplevel), static_cast<gint>(m_last_press->button),
+                                   m_last_press->x_root, m_last_press->y_root, m_last_press->time);
+    command.reply.resolve("null");
+}
+
+bool DesktopView::listens_to(std::string_view event) const {
+    for (auto const& [id, name] : m_listeners)
+        if (name == event)
+            return true;
+    return false;
+}
+
+void DesktopView::emit(std::string const& event, std::string const& payload_json) {
+    if (!listens_to(event))
+        return;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+    webkit_web_view_call_async_javascript_function(m_view.get(), scripts::DELIVER_EVENT_JS, -1, arguments, BRIDGE_WORLD,
+                                                   "vrel-desktop-event.js", nullptr, nullptr, nullptr);
+    g_variant_unref(arguments);
+}
+
+void DesktopView::handle_load_committed() {
+    char const* uri = webkit_web_view_get_uri(m_view.get());
+    m_committed_url = uri != nullptr ? uri : "";
+    // A new document starts without listeners.
+    m_listeners.clear();
+}
+
+bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
+    if (!m_navigation_policy)
+        return false;
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return false;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    try {
+        if (uri != nullptr && m_navigation_policy(uri))
+            return false; // WebKit's default: the navigation goes on
+    } catch (...) {
+    }
+    webkit_policy_decision_ignore(decision);
+    return true;
+}
+
+void DesktopView::handle_button_press(GdkEventButton const& event) {
+    if (event.type != GDK_BUTTON_PRESS)
+        return;
+    m_last_press = ButtonPress{event.button, static_cast<int>(event.x_root), static_cast<int>(event.y_root), event.time};
+}
+
+} // namespace vrel::shell

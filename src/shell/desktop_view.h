@@ -1,0 +1,102 @@
+#pragma once
+// One web view of ours with its label and its end of the command channel.
+//
+// Each view has its own WebKitUserContentManager, so the manager that delivers a message names
+// the sending view: the label is never read from the message. The message handler lives in an
+// isolated script world whose bridge is injected into the top frame only, and the page-facing
+// `window.__VREL_DESKTOP__` reaches it through DOM events; a subframe has neither. A request is
+// checked against the permission table on the view's label and the URL of the document last
+// committed in the view (not a navigation still pending), then handed to the command layer or,
+// for the three framework commands, handled here.
+//
+// Main thread only, like every GTK and WebKit object.
+
+#include "shell/command_routing.h"
+#include "shell/glib_handles.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _JSCValue JSCValue;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _GdkEventButton GdkEventButton;
+
+namespace vrel::shell {
+
+class WebContext;
+
+// Decides whether a navigation of the view (to the given URL) may start; refused ones are
+// cancelled silently.
+using NavigationPolicy = std::function<bool(std::string_view url)>;
+
+// The last mouse button press the view received, for window dragging.
+struct ButtonPress {
+    unsigned button = 0;
+    int x_root = 0;
+    int y_root = 0;
+    std::uint32_t time = 0;
+};
+
+class DesktopView {
+public:
+    // `routing` must outlive the view.
+    static std::unique_ptr<DesktopView> create(WebContext const& context, CommandRouting const& routing,
+                                               std::string label, NavigationPolicy navigation_policy = {});
+    ~DesktopView();
+    DesktopView(DesktopView const&) = delete;
+    DesktopView& operator=(DesktopView const&) = delete;
+
+    GtkWidget* widget() const noexcept;
+    WebKitWebView* web_view() const noexcept { return m_view.get(); }
+    std::string const& label() const noexcept { return m_label; }
+    // The URL of the document committed in the view; empty before the first commit.
+    std::string const& committed_url() const noexcept { return m_committed_url; }
+
+    void load(std::string const& url);
+
+    // Delivers `event` with the payload (JSON text) to the top frame's listeners, when the
+    // document there listens to it; otherwise does nothing.
+    void emit(std::string const& event, std::string const& payload_json);
+    bool listens_to(std::string_view event) const;
+
+private:
+    DesktopView(CommandRouting const& routing, std::string label, NavigationPolicy navigation_policy);
+    void connect_signals();
+
+    friend struct DesktopViewSignals;
+    void handle_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
+    void handle_load_committed();
+    bool handle_decide_policy(WebKitPolicyDecision* decision, int type);
+    void handle_button_press(GdkEventButton const& event);
+
+    void run_framework_command(IncomingCommand command);
+    void listen(IncomingCommand const& command);
+    void unlisten(IncomingCommand const& command);
+    void start_dragging(IncomingCommand const& command);
+
+    CommandRouting const& m_routing;
+    std::string m_label;
+    NavigationPolicy m_navigation_policy;
+    GObjectPtr<WebKitUserContentManager> m_content_manager;
+    GObjectPtr<WebKitWebView> m_view;
+    std::string m_committed_url;
+    std::optional<ButtonPress> m_last_press;
+    // Listener ids of the committed document, by id, with their event names.
+    std::map<std::uint64_t, std::string> m_listeners;
+    std::uint64_t m_last_listener_id = 0;
+    SignalConnection m_message_signal;
+    SignalConnection m_load_signal;
+    SignalConnection m_policy_signal;
+    SignalConnection m_press_signal;
+};
+
+} // namespace vrel::shell

@@ -1,0 +1,44 @@
+// The isolated half of the desktop command channel. It runs in a script world of its own,
+// in the top frame only; the page cannot see its globals nor the message handler it uses.
+// Requests arrive as DOM events whose detail is JSON text (never an object shared across
+// worlds); answers go back the same way, tagged with the request's id.
+(() => {
+    'use strict';
+    const REQUEST_EVENT = 'vrel-desktop-request';
+    const REPLY_EVENT = 'vrel-desktop-reply';
+    const handler = window.webkit.messageHandlers.vrelDesktop;
+
+    const answer = (id, envelope) => {
+        const reply = { id, ok: envelope.ok === true };
+        if (reply.ok)
+            reply.value = envelope.value;
+        else
+            reply.error = typeof envelope.error === 'string' ? envelope.error : String(envelope.error);
+        document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify(reply) }));
+    };
+
+    document.addEventListener(REQUEST_EVENT, (event) => {
+        if (typeof event.detail !== 'string')
+            return;
+        let request;
+        let args;
+        try {
+            request = JSON.parse(event.detail);
+            args = JSON.stringify(request.args === undefined ? {} : request.args);
+        } catch {
+            return;
+        }
+        const id = request.id;
+        if (typeof id !== 'number' || typeof request.command !== 'string')
+            return;
+        handler.postMessage({ command: request.command, args }).then(
+            (text) => {
+                try {
+                    answer(id, JSON.parse(text));
+                } catch {
+                    answer(id, { ok: false, error: 'Invalid answer from the desktop' });
+                }
+            },
+            (error) => answer(id, { ok: false, error: String(error && error.message ? error.message : error) }));
+    });
+})();

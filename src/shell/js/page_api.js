@@ -1,0 +1,106 @@
+// window.__VREL_DESKTOP__: the page-facing side of the desktop command channel.
+// Injected into the top frame's page world only, before any page script runs. It holds no
+// authority of its own: it turns calls into DOM events carrying JSON text, which the isolated
+// bridge picks up; the desktop decides who is calling from the web view and its committed
+// document, never from anything written here.
+(() => {
+    'use strict';
+    if (window.top !== window)
+        return;
+
+    const REQUEST_EVENT = 'vrel-desktop-request';
+    const REPLY_EVENT = 'vrel-desktop-reply';
+    const DELIVERY_EVENT = 'vrel-desktop-event';
+
+    // Taken now, so that page scripts that replace these later cannot disturb the channel.
+    const target = document;
+    const dispatch = EventTarget.prototype.dispatchEvent;
+    const listen = EventTarget.prototype.addEventListener;
+    const stringify = JSON.stringify;
+    const parse = JSON.parse;
+    const CustomEventType = CustomEvent;
+    const PromiseType = Promise;
+    const MapType = Map;
+
+    const pending = new MapType();
+    const handlers = new MapType();
+    let lastRequestId = 0;
+
+    const detailOf = (event) => (typeof event.detail === 'string' ? event.detail : null);
+
+    listen.call(target, REPLY_EVENT, (event) => {
+        const text = detailOf(event);
+        if (text === null)
+            return;
+        let reply;
+        try {
+            reply = parse(text);
+        } catch {
+            return;
+        }
+        const waiting = pending.get(reply.id);
+        if (waiting === undefined)
+            return;
+        pending.delete(reply.id);
+        if (reply.ok === true)
+            waiting.resolve(reply.value === undefined ? null : reply.value);
+        else
+            waiting.reject(typeof reply.error === 'string' ? reply.error : String(reply.error));
+    });
+
+    listen.call(target, DELIVERY_EVENT, (event) => {
+        const text = detailOf(event);
+        if (text === null)
+            return;
+        let delivery;
+        let payload;
+        try {
+            delivery = parse(text);
+            payload = parse(delivery.payload);
+        } catch {
+            return;
+        }
+        for (const [, entry] of handlers) {
+            if (entry.event !== delivery.event)
+                continue;
+            try {
+                entry.handler(payload);
+            } catch (error) {
+                setTimeout(() => { throw error; });
+            }
+        }
+    });
+
+    const invoke = (command, args) => new PromiseType((resolve, reject) => {
+        let text;
+        try {
+            lastRequestId += 1;
+            text = stringify({ id: lastRequestId, command: String(command), args: args === undefined ? {} : args });
+        } catch (error) {
+            reject(String(error));
+            return;
+        }
+        pending.set(lastRequestId, { resolve, reject });
+        dispatch.call(target, new CustomEventType(REQUEST_EVENT, { detail: text }));
+    });
+
+    const listenTo = (event, handler) => {
+        if (typeof handler !== 'function')
+            return PromiseType.reject('The event handler must be a function');
+        const name = String(event);
+        return invoke('plugin:event|listen', { event: name }).then((eventId) => {
+            handlers.set(eventId, { event: name, handler });
+            return () => {
+                handlers.delete(eventId);
+                return invoke('plugin:event|unlisten', { event: name, eventId });
+            };
+        });
+    };
+
+    Object.defineProperty(window, '__VREL_DESKTOP__', {
+        value: Object.freeze({ invoke, listen: listenTo }),
+        enumerable: false,
+        configurable: false,
+        writable: false,
+    });
+})();

@@ -1,0 +1,31 @@
+#pragma once
+// What the shell needs to know of the embedded pages and of the rules that guard them. The
+// production wiring fills these from the generated configuration; tests supply their own.
+
+#include "core/util/result.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrel::shell {
+
+// The word of our custom protocol; the local origin is "vrel://localhost".
+inline constexpr char LOCAL_SCHEME[] = "vrel";
+inline constexpr char LOCAL_HOST[] = "localhost";
+// The page every view of ours starts on.
+inline constexpr char LOCAL_INDEX_URL[] = "vrel://localhost/index.html";
+
+// One embedded page, ready to send.
+struct LocalPage {
+    std::string body;
+    std::string content_type;
+    std::optional<std::string> content_security_policy;
+};
+
+// Main thread. Answers a path of the local origin (as the request carries it, still
+// percent-encoded) with the page to send.
+using PageServer = std::function<LocalPage(std::string_view url_path)>;
+
+} // namespace vrel::shell

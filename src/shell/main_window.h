@@ -1,0 +1,93 @@
+#pragma once
+// The frameless main window "quivra": the tab bar view, TAB_BAR_HEIGHT high, across the top,
+// and the content area below it for the tab web view. The tab bar page draws the title bar and
+// the window buttons; presses near the window's edges start a resize, since an undecorated
+// window has no resize borders of its own. The window's size, position, maximized, visible and
+// full-screen state go to the window-state store.
+//
+// Main thread only.
+
+#include "shell/desktop_view.h"
+#include "shell/glib_handles.h"
+#include "shell/window_state.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkEventConfigure GdkEventConfigure;
+typedef struct _GdkEventWindowState GdkEventWindowState;
+
+namespace vrel::shell {
+
+inline constexpr char MAIN_WINDOW_LABEL[] = "quivra";
+inline constexpr char MAIN_WINDOW_TITLE[] = "Vrel Quivra";
+inline constexpr int MAIN_WINDOW_WIDTH = 1366;
+inline constexpr int MAIN_WINDOW_HEIGHT = 900;
+inline constexpr int MAIN_WINDOW_MIN_WIDTH = 800;
+inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
+inline constexpr int TAB_BAR_HEIGHT = 44;
+
+// Why the window is built hidden: in diagnostic mode the window-state store decides.
+enum class InitialVisibility { Shown, FromStore };
+
+struct MainWindowOptions {
+    InitialVisibility visibility = InitialVisibility::Shown;
+    std::filesystem::path window_state_file;
+};
+
+class MainWindow {
+public:
+    // Builds the window with the tab bar view `tab_bar` (which it takes over) and restores its
+    // saved state. `on_gone` runs once, when the window has been destroyed.
+    static std::unique_ptr<MainWindow> create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
+                                              std::function<void()> on_gone);
+    ~MainWindow();
+    MainWindow(MainWindow const&) = delete;
+    MainWindow& operator=(MainWindow const&) = delete;
+
+    GtkWindow* window() const noexcept;
+    DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
+    // The area under the tab bar, an overlay that fills the rest of the window.
+    GtkWidget* content_area() const noexcept { return m_content; }
+
+    // Lets presses near the window's edges on `widget` (a view inside the window) resize it.
+    void add_resize_edges(GtkWidget* widget);
+
+    // Decides whether a close asked for by the user or the system goes ahead. By default it does.
+    void set_close_policy(std::function<bool()> policy) { m_close_policy = std::move(policy); }
+
+    // Closes the window as the user would (the close policy decides).
+    void request_close();
+
+    // Writes the window's state to the store now.
+    void save_state();
+
+private:
+    MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, std::function<void()> on_gone);
+    void build();
+    void restore_state();
+    void schedule_save();
+    void remember_geometry();
+
+    friend struct MainWindowSignals;
+    bool handle_delete();
+    void handle_destroy();
+    void handle_configure();
+    void handle_window_state(GdkEventWindowState const& event);
+    bool handle_edge_press(GdkEventButton const& event);
+
+    std::unique_ptr<DesktopView> m_tab_bar;
+    MainWindowOptions m_options;
+    std::function<void()> m_on_gone;
+    std::function<bool()> m_close_policy;
+    GObjectPtr<GtkWidget> m_window;
+    GtkWidget* m_content = nullptr;
+    WindowState m_state;
+    bool m_destroyed = false;
+    SourceId m_pending_save;
+    std::vector<SignalConnection> m_signals;
+};
+
+} // namespace vrel::shell

@@ -1,0 +1,28 @@
+#pragma once
+// The one WebKit context that every web view of the process shares: where web-view data is
+// kept, and the custom scheme that serves the embedded pages at the local origin.
+
+#include "shell/glib_handles.h"
+#include "shell/local_page.h"
+
+#include <filesystem>
+#include <optional>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace vrel::shell {
+
+class WebContext {
+public:
+    // Main thread, before any web view exists. With `data_directory` the web-view data (cookies,
+    // storage, caches) lives there; otherwise in WebKit's default folders.
+    static WebContext create(std::optional<std::filesystem::path> const& data_directory, PageServer pages);
+
+    WebKitWebContext* get() const noexcept { return m_context.get(); }
+
+private:
+    explicit WebContext(GObjectPtr<WebKitWebContext> context) noexcept : m_context(std::move(context)) {}
+    GObjectPtr<WebKitWebContext> m_context;
+};
+
+} // namespace vrel::shell

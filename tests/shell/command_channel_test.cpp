@@ -1,0 +1,230 @@
+// The command channel with real WebKit views: who may call what, with the exact texts the page
+// receives; subframes that cannot reach the channel; pages that try to fake their way in; and
+// events that reach listeners until they unlisten.
+
+#include "shell_test_support.h"
+#include "test_permissions.h"
+
+#include "shell/main_thread.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+namespace vrel::shell::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char LOCAL_PAGE[] = "vrel://localhost/index.html";
+constexpr char WEB_SYSTEM_PAGE[] = "https://quivra.vrel.com.br/app/inicio";
+constexpr char OTHER_SITE_PAGE[] = "https://other.example.com/";
+
+// The process-wide pieces every test shares: one context, as in the program.
+struct Shared {
+    RecordingCommands commands;
+    CommandRouting routing{
+        test_admit,
+        [this](IncomingCommand command) { return commands.invoke(std::move(command)); },
+        [](std::string_view command) { return "Command " + std::string(command) + " not found"; },
+    };
+    WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
+        auto name = std::string(path.substr(path.find_last_of('/') + 1));
+        auto type = name.ends_with(".js") ? "text/javascript" : "text/html";
+        return LocalPage{read_test_file(name.empty() ? "index.html" : name), type, std::nullopt};
+    });
+};
+Shared* shared = nullptr;
+
+// The other site's pages, served by a scheme of their own (secure, so that secure pages embed them).
+void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    auto body = read_test_file(path.substr(path.find_last_of('/') + 1));
+    auto* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
+                                                        static_cast<gssize>(body.size()), g_free);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()),
+                                     path.ends_with(".js") ? "text/javascript" : "text/html");
+    g_object_unref(stream);
+}
+
+class CommandChannel : public ::testing::Test {
+protected:
+    void SetUp() override { shared->commands.calls.clear(); }
+
+    Json invoke(TestView& view, std::string const& command, Json const& args = Json::object()) {
+        return Json::parse(view.call("invoke.js", {{"command", command}, {"args", args.dump()}}));
+    }
+
+    static Json refusal(std::string const& text) { return Json{{"ok", false}, {"error", text}, {"type", "string"}}; }
+
+    std::string page_at(TestView& view, char const* url) {
+        if (std::string_view(url).starts_with("vrel:"))
+            view.load_url(url);
+        else
+            view.load_html(read_test_file("index.html"), url);
+        return url;
+    }
+};
+
+TEST_F(CommandChannel, TabBarAtTheLocalOriginReachesTheCommandLayerWithItsLabelAndCommittedUrl) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    auto answer = invoke(bar, "tabs_action", {{"action", "new"}, {"id", nullptr}});
+    EXPECT_EQ(answer, (Json{{"ok", true}, {"value", {{"command", "tabs_action"}, {"args", {{"action", "new"}, {"id", nullptr}}}}}}));
+    ASSERT_EQ(shared->commands.calls.size(), 1u);
+    EXPECT_EQ(shared->commands.calls[0].label, "quivra");
+    EXPECT_EQ(shared->commands.calls[0].page_url, LOCAL_PAGE);
+}
+
+struct CallerCase {
+    char const* label;
+    char const* page;
+    char const* command;
+    char const* rejection; // null: admitted and answered
+};
+
+TEST_F(CommandChannel, EachKindOfCallerGetsExactlyItsGrantsAndTheExactTexts) {
+    CallerCase const cases[] = {
+        {"quivra", LOCAL_PAGE, "tabs_snapshot", nullptr},
+        {"quivra", LOCAL_PAGE, "desktop_version", "Command desktop_version not found"},
+        {"quivra", LOCAL_PAGE, "read_session", "Command read_session not allowed by ACL"},
+        {"quivra", LOCAL_PAGE, "plugin:window|minimize", "Command plugin:window|minimize not allowed by ACL"},
+        {"quivra", LOCAL_PAGE, "plugin:event|emit", "Command plugin:event|emit not allowed by ACL"},
+        {"quivra", LOCAL_PAGE, "TABS_SNAPSHOT", "Command TABS_SNAPSHOT not allowed by ACL"},
+        {"quivra", LOCAL_PAGE, "tabs_snapshot ", "Command tabs_snapshot  not allowed by ACL"},
+        {"quivra", WEB_SYSTEM_PAGE, "tabs_snapshot", "Command tabs_snapshot not allowed by ACL"},
+        {"tab-0", LOCAL_PAGE, "open_quivra", "Command open_quivra not found"},
+        {"tab-0", LOCAL_PAGE, "tabs_snapshot", "Command tabs_snapshot not allowed by ACL"},
+        {"tab-0", LOCAL_PAGE, "desktop_ready", "Command desktop_ready not allowed by ACL"},
+        {"tab-0", LOCAL_PAGE, "plugin:event|listen", "Command plugin:event|listen not allowed by ACL"},
+        {"tab-0", WEB_SYSTEM_PAGE, "read_session", "Command read_session not found"},
+        {"tab-0", WEB_SYSTEM_PAGE, "tabs_snapshot", "Command tabs_snapshot not allowed by ACL"},
+        {"tab-0", WEB_SYSTEM_PAGE, "desktop_version", "Command desktop_version not allowed by ACL"},
+        {"tab-0", WEB_SYSTEM_PAGE, "plugin:window|start_dragging", "Command plugin:window|start_dragging not allowed by ACL"},
+        {"tab-0", OTHER_SITE_PAGE, "desktop_version", "Command desktop_version not allowed by ACL"},
+        {"tab-0", OTHER_SITE_PAGE, "read_session", "Command read_session not allowed by ACL"},
+        {"tab-7", OTHER_SITE_PAGE, "tabs_action", "Command tabs_action not allowed by ACL"},
+    };
+    // One view per label and page: a view costs a web process.
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<TestView>> views;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.label) + " at " + test.page + " calls " + test.command);
+        auto& view = views[{test.label, test.page}];
+        if (!view) {
+            view = std::make_unique<TestView>(shared->context, shared->routing, test.label);
+            page_at(*view, test.page);
+        }
+        auto answer = invoke(*view, test.command);
+        if (test.rejection == nullptr)
+            EXPECT_EQ(answer["ok"], true) << answer;
+        else
+            EXPECT_EQ(answer, refusal(test.rejection));
+    }
+}
+
+TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
+    TestView tab(shared->context, shared->routing, "tab-0");
+    page_at(tab, OTHER_SITE_PAGE);
+    invoke(tab, "tabs_snapshot");
+    invoke(tab, "tabs_action", {{"action", "new"}});
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+TEST_F(CommandChannel, FrameworkCommandsRejectUndecodableArguments) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    EXPECT_EQ(invoke(bar, "plugin:event|listen"), refusal("invalid args `event` for command `listen`"));
+    EXPECT_EQ(invoke(bar, "plugin:event|listen", {{"event", 7}}), refusal("invalid args `event` for command `listen`"));
+    EXPECT_EQ(invoke(bar, "plugin:event|unlisten", {{"event", "desktop-tabs"}, {"eventId", -1}}),
+              refusal("invalid args `eventId` for command `unlisten`"));
+    EXPECT_EQ(invoke(bar, "plugin:window|start_dragging"), (Json{{"ok", true}, {"value", nullptr}}));
+}
+
+TEST_F(CommandChannel, SubframesHaveNoChannelOfTheirOwn) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    bar.load_url("vrel://localhost/frames.html");
+    auto reports = Json::parse(bar.call("frames_probe.js", {}));
+    for (auto const* frame : {"same", "cross"}) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(reports[frame]["desktop"], "undefined");
+        EXPECT_EQ(reports[frame]["handler"], "undefined");
+    }
+    EXPECT_EQ(reports["sameFromTop"]["desktop"], "undefined");
+    EXPECT_EQ(reports["cross"]["parentDocument"], "unreachable");
+
+    // A marker after the frames' attempts: whatever reached the command layer came before it.
+    invoke(bar, "tabs_action", {{"action", "marker"}});
+    ASSERT_FALSE(shared->commands.calls.empty());
+    EXPECT_EQ(shared->commands.calls.back().arguments_json, R"({"action":"marker"})");
+    for (auto const& call : shared->commands.calls) {
+        // The request a frame sends in its own document reaches nothing.
+        EXPECT_EQ(call.arguments_json.find(R"("from":"subframe")"), std::string::npos) << call.arguments_json;
+        // A same-origin frame can touch its parent's document, as the parent's own script could;
+        // it is then judged as the top document, never by the frame's URL.
+        EXPECT_EQ(call.page_url, "vrel://localhost/frames.html");
+    }
+}
+
+TEST_F(CommandChannel, APageCannotClaimAnotherLabelOrOrigin) {
+    for (auto const* page : {OTHER_SITE_PAGE, WEB_SYSTEM_PAGE}) {
+        SCOPED_TRACE(page);
+        TestView tab(shared->context, shared->routing, "tab-0");
+        page_at(tab, page);
+        auto outcome = Json::parse(tab.call("forge.js", {{"command", "tabs_snapshot"}}));
+        EXPECT_EQ(outcome["reply"], (Json{{"id", 4242}, {"ok", false}, {"error", "Command tabs_snapshot not allowed by ACL"}}));
+        // The page's own world never sees the message handler.
+        EXPECT_EQ(outcome["pageHandler"], "undefined");
+    }
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+TEST_F(CommandChannel, EventsReachListenersUntilTheyUnlisten) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    EXPECT_EQ(bar.call("listen.js", {{"event", "desktop-tabs"}}), "listening");
+    EXPECT_EQ(bar.call("listen.js", {{"event", "desktop-workspace-error"}}), "listening");
+    EXPECT_TRUE(bar.view().listens_to("desktop-tabs"));
+
+    auto hostile = Json{{"title", "</script><script>window.__hit=1</script>\"'`${x}\\u2028"}, {"revision", 1}};
+    bar.view().emit("desktop-tabs", hostile.dump());
+    ASSERT_TRUE(run_until([&] { return Json::parse(bar.call("received.js", {{"event", "desktop-tabs"}})).size() == 1; }));
+    EXPECT_EQ(Json::parse(bar.call("received.js", {{"event", "desktop-tabs"}})), Json::array({hostile}));
+
+    EXPECT_EQ(bar.call("unlisten.js", {{"event", "desktop-tabs"}}), "stopped");
+    EXPECT_FALSE(bar.view().listens_to("desktop-tabs"));
+    bar.view().emit("desktop-tabs", R"({"revision":2})");
+    bar.view().emit("desktop-workspace-error", R"("falhou")");
+    // Deliveries keep their order: once the second event is in, the first would be too.
+    ASSERT_TRUE(run_until([&] { return Json::parse(bar.call("received.js", {{"event", "desktop-workspace-error"}})).size() == 1; }));
+    EXPECT_EQ(Json::parse(bar.call("received.js", {{"event", "desktop-tabs"}})), Json::array({hostile}));
+    EXPECT_EQ(Json::parse(bar.call("received.js", {{"event", "desktop-workspace-error"}})), Json::array({"falhou"}));
+}
+
+TEST_F(CommandChannel, ANewDocumentStartsWithoutListeners) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    bar.call("listen.js", {{"event", "desktop-tabs"}});
+    ASSERT_TRUE(bar.view().listens_to("desktop-tabs"));
+    page_at(bar, LOCAL_PAGE);
+    EXPECT_FALSE(bar.view().listens_to("desktop-tabs"));
+}
+
+} // namespace
+} // namespace vrel::shell::testing
+
+int main(int argc, char** argv) {
+    vrel::shell::adopt_main_thread();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "no display: run this test through run_with_display.sh\n");
+        return 1;
+    }
+    vrel::shell::testing::Shared shared;
+    vrel::shell::testing::shared = &shared;
+    webkit_web_context_register_uri_scheme(shared.context.get(), vrel::shell::testing::OTHER_SITE_SCHEME,
+                                           vrel::shell::testing::serve_other_site, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(shared.context.get()),
+                                                          vrel::shell::testing::OTHER_SITE_SCHEME);
+    return RUN_ALL_TESTS();
+}

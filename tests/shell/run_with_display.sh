@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a program under its own Xvfb display and its own D-Bus session, with private XDG
+# folders, and stops the display afterwards, also on failure: usage run_with_display.sh PROGRAM [ARGS...]
+set -euo pipefail
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vrel-shell-test.XXXXXX")
+xvfb_pid=
+cleanup() {
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to the pipe; no fixed numbers, no clashes.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+read -r -t 30 -u "$display_fd" display || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+exec {display_fd}<&-
+
+mkdir -m 0700 "$work/runtime" "$work/config" "$work/data" "$work/cache" "$work/tmp"
+export DISPLAY=":$display" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp"
+# No accessibility bus: nothing here needs it, and it would outlive the session.
+export NO_AT_BRIDGE=1
+unset WAYLAND_DISPLAY
+dbus-run-session -- "$@"

@@ -1,0 +1,114 @@
+#include "shell_test_support.h"
+
+#include "shell/main_thread.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <webkit2/webkit2.h>
+
+namespace vrel::shell::testing {
+
+std::string read_test_file(std::string const& name) {
+    std::ifstream input(std::string(SHELL_TEST_PAGES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << input.rdbuf();
+    return text.str();
+}
+
+bool run_until(std::function<bool()> const& done, unsigned max_seconds) {
+    bool expired = false;
+    guint timer = g_timeout_add_seconds(
+        max_seconds, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
+    while (!done() && !expired)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!expired)
+        g_source_remove(timer);
+    return !expired;
+}
+
+bool RecordingCommands::invoke(IncomingCommand command) {
+    if (command.command != "tabs_snapshot" && command.command != "tabs_action")
+        return false;
+    calls.push_back({command.command, command.arguments_json, command.label, command.page_url});
+    // Answered later and from another thread, as a worker would.
+    std::thread([reply = command.reply, name = command.command, arguments = command.arguments_json] {
+        reply.resolve(R"({"command":")" + name + R"(","args":)" + arguments + "}");
+    }).detach();
+    return true;
+}
+
+TestView::TestView(WebContext const& context, CommandRouting const& routing, std::string label)
+    : m_view(DesktopView::create(context, routing, std::move(label))), m_window(gtk_offscreen_window_new()) {
+    gtk_window_set_default_size(GTK_WINDOW(m_window), 640, 480);
+    gtk_container_add(GTK_CONTAINER(m_window), m_view->widget());
+    gtk_widget_show_all(m_window);
+    m_load_handler = g_signal_connect(m_view->web_view(), "load-changed",
+                                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loaded) {
+                                          if (event == WEBKIT_LOAD_FINISHED)
+                                              *static_cast<bool*>(loaded) = true;
+                                      }),
+                                      &m_loaded);
+}
+
+TestView::~TestView() {
+    g_signal_handler_disconnect(m_view->web_view(), m_load_handler);
+    gtk_widget_destroy(m_window);
+}
+
+void TestView::wait_for_load() {
+    ASSERT_TRUE(run_until([&] { return m_loaded; })) << "the page did not load";
+}
+
+void TestView::load_url(std::string const& url) {
+    m_loaded = false;
+    m_view->load(url);
+    wait_for_load();
+}
+
+void TestView::load_html(std::string const& html, std::string const& base_url) {
+    m_loaded = false;
+    webkit_web_view_load_html(m_view->web_view(), html.c_str(), base_url.c_str());
+    wait_for_load();
+}
+
+std::string TestView::call(std::string const& script, std::map<std::string, std::string> const& arguments) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    for (auto const& [name, value] : arguments)
+        g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
+    struct Outcome {
+        bool done = false;
+        std::string text;
+    };
+    // Shared with the callback, which may come after a wait that ran out.
+    auto outcome = std::make_shared<Outcome>();
+    auto body = read_test_file(script);
+    webkit_web_view_call_async_javascript_function(
+        m_view->web_view(), body.c_str(), -1, g_variant_builder_end(&builder), nullptr, script.c_str(), nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+            auto& outcome = **holder;
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value == nullptr) {
+                outcome.text = std::string("script failed: ") + error->message;
+                g_error_free(error);
+            } else {
+                char* text = jsc_value_to_string(value);
+                outcome.text = text;
+                g_free(text);
+                g_object_unref(value);
+            }
+            outcome.done = true;
+        },
+        new std::shared_ptr<Outcome>(outcome));
+    EXPECT_TRUE(run_until([&] { return outcome->done; })) << script << " did not settle";
+    return outcome->text;
+}
+
+} // namespace vrel::shell::testing

@@ -1,0 +1,62 @@
+#pragma once
+// Support for the shell tests: real WebKit views on the test's own display, pages from
+// tests/shell/pages, a second custom scheme that plays another site, and bounded waits on the
+// main loop (a wait that runs out fails the test; nothing sleeps).
+
+#include "shell/command_routing.h"
+#include "shell/desktop_view.h"
+#include "shell/web_context.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrel::shell::testing {
+
+inline constexpr char WEB_SYSTEM_ORIGIN[] = "https://quivra.vrel.com.br";
+// Scheme and host of the "other site" the tests load frames from.
+inline constexpr char OTHER_SITE_SCHEME[] = "vreltest";
+
+std::string read_test_file(std::string const& name);
+
+// Iterates the main loop until `done` holds; false when `max_seconds` pass first.
+bool run_until(std::function<bool()> const& done, unsigned max_seconds = 30);
+
+// Records what reached the command layer and answers it: "tabs_snapshot" and "tabs_action"
+// resolve with an echo of the call, every other name is unknown to it.
+struct RecordingCommands {
+    struct Call {
+        std::string command;
+        std::string arguments_json;
+        std::string label;
+        std::string page_url;
+    };
+    std::vector<Call> calls;
+    bool invoke(IncomingCommand command);
+};
+
+// One web view of ours in a window of its own on the test display.
+class TestView {
+public:
+    TestView(WebContext const& context, CommandRouting const& routing, std::string label);
+    ~TestView();
+
+    DesktopView& view() { return *m_view; }
+    // Loads and waits until the load has finished.
+    void load_url(std::string const& url);
+    void load_html(std::string const& html, std::string const& base_url);
+    // Runs the function body in tests/shell/pages/`script` in the page's world with string
+    // arguments, and returns the string it resolves with.
+    std::string call(std::string const& script, std::map<std::string, std::string> const& arguments);
+
+private:
+    void wait_for_load();
+    std::unique_ptr<DesktopView> m_view;
+    GtkWidget* m_window;
+    bool m_loaded = false;
+    gulong m_load_handler = 0;
+};
+
+} // namespace vrel::shell::testing
