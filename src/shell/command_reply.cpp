@@ -73,6 +73,12 @@ void CommandReply::resolve(std::string result_json) const {
     m_state->answer(R"({"ok":true,"value":)" + result_json + "}");
 }
 
+void CommandReply::answer(Answer answer) const {
+    // A rejection's JSON is already the error text as a JSON string.
+    m_state->answer(std::string(answer.success ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + answer.json +
+                    "}");
+}
+
 void CommandReply::reject(std::string error_text) const { m_state->answer(error_envelope(error_text)); }
 
 std::string const& CommandReply::command() const { return m_state->command; }

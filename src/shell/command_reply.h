@@ -4,6 +4,8 @@
 // A request that loses every copy of its reply unanswered is rejected with a text that says
 // so, never left pending.
 
+#include "core/channel/request.h"
+
 #include <memory>
 #include <string>
 
@@ -22,6 +24,9 @@ public:
 
     // Any thread. Rejects the page's promise with the plain error text.
     void reject(std::string error_text) const;
+
+    // Any thread. Settles the page's promise with a command's answer.
+    void answer(Answer answer) const;
 
     // The command name the page asked for, as it sent it.
     std::string const& command() const;

@@ -2,6 +2,7 @@
 // How a page request leaves the shell: the permission check on the main thread, then the
 // command layer, which decodes, checks the caller and runs the body on a worker.
 
+#include "core/config/permissions.h"
 #include "core/util/result.h"
 #include "shell/command_reply.h"
 
@@ -23,6 +24,8 @@ struct IncomingCommand {
     CommandReply reply;
 };
 
+// The three framework commands of the permission table (event listen and unlisten, window
+// dragging) are handled by the shell itself after the permission check.
 struct CommandRouting {
     // Main thread. The permission table: success, or the refusal text for the page.
     std::function<Result<void>(std::string_view command, std::string_view label, std::string_view page_url)> admit;
@@ -31,10 +34,5 @@ struct CommandRouting {
     std::function<bool(IncomingCommand)> invoke;
     std::function<std::string(std::string_view command)> not_found_text;
 };
-
-// The three framework commands, handled by the shell itself after the permission check.
-inline constexpr std::string_view EVENT_LISTEN_COMMAND = "plugin:event|listen";
-inline constexpr std::string_view EVENT_UNLISTEN_COMMAND = "plugin:event|unlisten";
-inline constexpr std::string_view START_DRAGGING_COMMAND = "plugin:window|start_dragging";
 
 } // namespace vrel::shell

@@ -1,49 +1,119 @@
 #include "shell/desktop.h"
 
+#include "core/app/app.h"
+#include "core/app/desktop_state.h"
+#include "core/app/setup.h"
+#include "core/channel/invoke_handler.h"
+#include "core/config/permissions.h"
 #include "core/util/fatal.h"
+#include "core/util/origin.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread.h"
+#include "shell/shell_host.h"
 
 #include <gtk/gtk.h>
-#include <string_view>
+#include <memory>
+#include <unistd.h>
 
 namespace vrel::shell {
 
 namespace {
 
-constexpr char IDENTIFIER[] = "br.com.vrel.quivra.windows";
+// The XDG folders of the application, named by its identifier.
+struct Folders {
+    std::filesystem::path config;
+    std::filesystem::path local_data;
+    std::filesystem::path temporary;
+};
 
-std::filesystem::path config_folder() { return std::filesystem::path(g_get_user_config_dir()) / IDENTIFIER; }
+Folders folders(Configuration const& configuration) {
+    auto identifier = std::string(configuration.identity.identifier);
+    return Folders{std::filesystem::path(g_get_user_config_dir()) / identifier,
+                   std::filesystem::path(g_get_user_data_dir()) / identifier, g_get_tmp_dir()};
+}
 
-// FIXME: the embedded pages and the permission table come from the generated configuration.
-LocalPage placeholder_page(std::string_view) { return LocalPage{"<!doctype html><title>Vrel Quivra</title>", "text/html", {}}; }
+// Without a display GTK cannot start: the fatal path, with nothing but the fatal line on
+// standard error (GLib's own warnings are kept out of it).
+void start_gtk() {
+    auto previous = g_log_set_default_handler([](char const*, GLogLevelFlags, char const*, gpointer) {}, nullptr);
+    bool started = gtk_init_check(nullptr, nullptr);
+    g_log_set_default_handler(previous, nullptr);
+    if (!started)
+        fatal();
+}
 
-CommandRouting placeholder_routing() {
+LocalPage serve_local_page(std::string_view url_path) {
+    auto page = MUST(serve_page(url_path));
+    return LocalPage{std::move(page.body), std::move(page.content_type), std::move(page.content_security_policy)};
+}
+
+CommandRouting command_routing(App& app) {
     return CommandRouting{
-        [](std::string_view command, std::string_view, std::string_view) -> Result<void> {
-            return fail("Command " + std::string(command) + " not allowed by ACL");
+        admit_command,
+        [&app](IncomingCommand incoming) {
+            auto arguments = nlohmann::json::parse(incoming.arguments_json, nullptr, /*allow_exceptions=*/false);
+            if (arguments.is_discarded())
+                arguments = nlohmann::json::object(); // the bridge only sends JSON text; decoding judges the rest
+            return invoke_handler(app, Request{std::move(incoming.command), std::move(arguments),
+                                               std::move(incoming.label),
+                                               [reply = incoming.reply](Answer answer) { reply.answer(std::move(answer)); }});
         },
-        [](IncomingCommand) { return false; },
-        [](std::string_view command) { return "Command " + std::string(command) + " not found"; },
+        [](std::string_view command) { return command_not_found_text(command); },
     };
 }
 
+void set_default_icons(Configuration const& configuration) {
+    GList* icons = nullptr;
+    for (auto const& png : configuration.default_icon) {
+        auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+        if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) ||
+            !gdk_pixbuf_loader_close(loader.get(), nullptr))
+            continue; // an image that cannot be read is left out
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+            icons = g_list_append(icons, g_object_ref(pixbuf));
+    }
+    if (icons != nullptr)
+        gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// Everything the running desktop needs, alive until the process ends: command tasks may still
+// run (or wait for the user) when the loop ends, so none of it is ever torn down.
+struct Desktop {
+    Configuration configuration;
+    ShellHost host;
+    App app{host};
+    std::unique_ptr<DesktopShell> shell;
+};
+
 } // namespace
 
-int run_desktop(std::span<char const* const>, Configuration) {
+int run_desktop(std::span<char const* const> args, Configuration configuration) {
     adopt_main_thread();
-    if (!gtk_init_check(nullptr, nullptr))
-        fatal();
+    start_gtk();
     g_set_prgname("vrel-quivra");
-    g_set_application_name("Vrel Quivra");
+    g_set_application_name(MAIN_WINDOW_TITLE);
 
+    auto* desktop = std::make_unique<Desktop>(std::move(configuration)).release();
+    auto where = folders(desktop->configuration);
+    SetupEnvironment environment{args, where.temporary, where.local_data, static_cast<std::uint64_t>(::getpid())};
+    if (!setup(desktop->app, environment))
+        fatal();
+
+    set_default_icons(desktop->configuration);
+    auto const& diagnostic_dir = desktop->app.state<DesktopState>().diagnostic_dir;
     DesktopOptions options;
-    options.window_state_file = config_folder() / WINDOW_STATE_FILE_NAME;
-    options.pages = placeholder_page;
-    options.routing = placeholder_routing();
-    options.main_navigation_policy = [](std::string_view url) { return url.starts_with("vrel://localhost/"); };
-    auto shell = DesktopShell::create(std::move(options));
-    return shell->run();
+    if (diagnostic_dir) {
+        options.web_view_data_directory = *diagnostic_dir / "webview";
+        options.visibility = InitialVisibility::FromStore;
+    }
+    options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
+    options.pages = serve_local_page;
+    options.routing = command_routing(desktop->app);
+    options.main_navigation_policy = [](std::string_view url) { return is_local_origin(url); };
+    desktop->shell = DesktopShell::create(std::move(options));
+    desktop->host.attach(*desktop->shell);
+    return desktop->shell->run();
 }
 
 } // namespace vrel::shell

@@ -46,10 +46,13 @@ void DesktopShell::request_exit(int code) {
         gtk_main_quit();
 }
 
-void DesktopShell::handle_main_window_gone() { request_exit(0); }
+void DesktopShell::handle_main_window_gone() {
+    m_main_window_gone = true;
+    request_exit(0);
+}
 
 DesktopView* DesktopShell::find_view(std::string_view label) const {
-    if (m_main_window && m_main_window->tab_bar().label() == label)
+    if (m_main_window && !m_main_window_gone && m_main_window->tab_bar().label() == label)
         return &m_main_window->tab_bar();
     return nullptr;
 }

@@ -51,6 +51,8 @@ public:
     void emit(std::string_view label, std::string const& event, std::string const& payload_json);
 
     MainWindow& main_window() const noexcept { return *m_main_window; }
+    // False once the main window has been destroyed.
+    bool main_window_open() const noexcept { return !m_main_window_gone; }
     WebContext const& web_context() const noexcept { return m_context; }
     CommandRouting const& routing() const noexcept { return *m_routing; }
 
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<MainWindow> m_main_window;
     std::optional<int> m_exit_code;
     bool m_running = false;
+    bool m_main_window_gone = false;
 };
 
 } // namespace vrel::shell

@@ -134,7 +134,7 @@ void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageRe
             return reply.reject(admitted.error().text);
         IncomingCommand incoming{*command, std::move(*arguments), m_label, m_committed_url, reply};
         if (incoming.command == EVENT_LISTEN_COMMAND || incoming.command == EVENT_UNLISTEN_COMMAND ||
-            incoming.command == START_DRAGGING_COMMAND)
+            incoming.command == WINDOW_DRAGGING_COMMAND)
             return run_framework_command(std::move(incoming));
         if (!m_routing.invoke(std::move(incoming)))
             reply.reject(m_routing.not_found_text(*command));

@@ -2,6 +2,7 @@
 // What the shell needs to know of the embedded pages and of the rules that guard them. The
 // production wiring fills these from the generated configuration; tests supply their own.
 
+#include "core/util/origin.h"
 #include "core/util/result.h"
 
 #include <functional>
@@ -11,8 +12,7 @@
 
 namespace vrel::shell {
 
-// The word of our custom protocol; the local origin is "vrel://localhost".
-inline constexpr char LOCAL_SCHEME[] = "vrel";
+// The host of the local origin "vrel://localhost" (core/util/origin.h names the scheme).
 inline constexpr char LOCAL_HOST[] = "localhost";
 // The page every view of ours starts on.
 inline constexpr char LOCAL_INDEX_URL[] = "vrel://localhost/index.html";

@@ -3,13 +3,13 @@
 // modal) with a fixed title, the text shown as plain text, and one OK button. Nobody waits
 // for the user; any number can be open at once.
 
+#include "core/app/host.h"
+
 #include <string>
 
 namespace vrel::shell {
 
 inline constexpr char MESSAGE_DIALOG_TITLE[] = "Vrel Quivra — Atualizações";
-
-enum class MessageKind { Information, Error };
 
 // Main thread. Shows the dialog and returns at once; it goes away when the user closes it.
 void show_message_dialog(std::string const& text, MessageKind kind);

@@ -74,13 +74,13 @@ WebContext WebContext::create(std::optional<std::filesystem::path> const& data_d
     auto manager = data_manager(data_directory);
     auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     auto server = std::make_unique<PageServer>(std::move(pages));
-    webkit_web_context_register_uri_scheme(context.get(), LOCAL_SCHEME, on_local_request, server.release(),
+    webkit_web_context_register_uri_scheme(context.get(), LOCAL_SCHEME.data(), on_local_request, server.release(),
                                            free_page_server);
     // Secure, so that the pages are a secure context; CORS-enabled, so that their module
     // scripts and fetches of the same scheme load. Never "local": that would open file access.
     auto* security = webkit_web_context_get_security_manager(context.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, LOCAL_SCHEME);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, LOCAL_SCHEME);
+    webkit_security_manager_register_uri_scheme_as_secure(security, LOCAL_SCHEME.data());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, LOCAL_SCHEME.data());
     return WebContext(std::move(context));
 }
 

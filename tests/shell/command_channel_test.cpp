@@ -3,7 +3,7 @@
 // events that reach listeners until they unlisten.
 
 #include "shell_test_support.h"
-#include "test_permissions.h"
+#include "core/config/permissions.h"
 
 #include "shell/main_thread.h"
 
@@ -25,9 +25,9 @@ constexpr char OTHER_SITE_PAGE[] = "https://other.example.com/";
 struct Shared {
     RecordingCommands commands;
     CommandRouting routing{
-        test_admit,
+        admit_command,
         [this](IncomingCommand command) { return commands.invoke(std::move(command)); },
-        [](std::string_view command) { return "Command " + std::string(command) + " not found"; },
+        command_not_found_text,
     };
     WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
         auto name = std::string(path.substr(path.find_last_of('/') + 1));

@@ -1,0 +1,122 @@
+#include "shell/shell_host.h"
+
+#include "shell/desktop_shell.h"
+#include "shell/main_thread.h"
+#include "shell/message_dialog.h"
+
+#include <future>
+#include <gtk/gtk.h>
+
+namespace vrel::shell {
+
+namespace {
+
+constexpr char NO_SUCH_VIEW[] = "Janela ou visualização não encontrada";
+
+// Runs `work` on the main thread and returns its result: at once on the main thread, otherwise
+// posted there while the calling thread waits.
+template <typename Work> auto on_main(Work work) -> decltype(work()) {
+    if (is_main_thread())
+        return work();
+    std::promise<decltype(work())> promise;
+    auto future = promise.get_future();
+    post_to_main([&promise, &work] { promise.set_value(work()); });
+    return future.get();
+}
+
+// Runs `work` on the main thread without waiting for it.
+template <typename Work> void on_main_detached(Work work) {
+    if (is_main_thread())
+        work();
+    else
+        post_to_main(std::move(work));
+}
+
+} // namespace
+
+void ShellHost::attach(DesktopShell& shell) {
+    assert_main_thread();
+    m_shell = &shell;
+    if (m_pending_exit)
+        m_shell->request_exit(*m_pending_exit);
+}
+
+Result<std::string> ShellHost::view_url(std::string_view label) {
+    return on_main([&]() -> Result<std::string> {
+        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
+            return fail(NO_SUCH_VIEW);
+        auto url = m_shell->view_url(label);
+        if (!url)
+            return fail("Nenhum documento carregado");
+        return *url;
+    });
+}
+
+Result<void> ShellHost::emit(std::string_view label, std::string_view event, std::string payload_json) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
+            return fail(NO_SUCH_VIEW);
+        m_shell->emit(label, std::string(event), payload_json);
+        return {};
+    });
+}
+
+void ShellHost::show_message(std::string text, MessageKind kind) {
+    on_main_detached([text = std::move(text), kind] { show_message_dialog(text, kind); });
+}
+
+void ShellHost::request_exit(int code) {
+    on_main_detached([this, code] {
+        if (m_shell != nullptr)
+            m_shell->request_exit(code);
+        else if (!m_pending_exit)
+            m_pending_exit = code;
+    });
+}
+
+Result<void> ShellHost::close_window(std::string_view label) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
+            return fail(NO_SUCH_VIEW);
+        m_shell->main_window().request_close();
+        return {};
+    });
+}
+
+Result<void> ShellHost::set_window_title(std::string_view label, std::string title) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
+            return fail(NO_SUCH_VIEW);
+        gtk_window_set_title(m_shell->main_window().window(), title.c_str());
+        return {};
+    });
+}
+
+Result<ViewBounds> ShellHost::window_bounds(std::string_view label) {
+    return on_main([&]() -> Result<ViewBounds> {
+        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
+            return fail(NO_SUCH_VIEW);
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(m_shell->main_window().window(), &width, &height);
+        return ViewBounds{0, 0, width, height};
+    });
+}
+
+Result<bool> ShellHost::window_decorated(std::string_view label) {
+    return on_main([&]() -> Result<bool> {
+        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
+            return fail(NO_SUCH_VIEW);
+        return gtk_window_get_decorated(m_shell->main_window().window()) == TRUE;
+    });
+}
+
+Result<std::size_t> ShellHost::count_web_view_windows() {
+    return on_main([&]() -> Result<std::size_t> {
+        if (m_shell == nullptr)
+            return std::size_t{0};
+        return m_shell->main_window_open() ? std::size_t{1} : std::size_t{0};
+    });
+}
+
+} // namespace vrel::shell
