@@ -1,0 +1,38 @@
+#pragma once
+// The vault's key in the Secret Service of the desktop session (GNOME Keyring, KWallet, …),
+// where desktop applications on this platform keep such keys: one item of the schema named for
+// the application identifier, in the default collection, holding the key in base64.
+//
+// Creation is serialised across processes by a lock file, and the key is read back after it is
+// stored, so instances that start together use the one key that the service kept.
+
+#include "platform/secret/key_store.h"
+
+#include <filesystem>
+
+namespace vrel::secret {
+
+inline constexpr char SECRET_SCHEMA_NAME[] = "br.com.vrel.quivra.windows";
+
+class SecretServiceStore final : public KeyStore {
+public:
+    // `creation_lock_file` is created when a key must be created; its folder must exist then.
+    explicit SecretServiceStore(std::filesystem::path creation_lock_file)
+        : m_creation_lock_file(std::move(creation_lock_file)) {}
+
+    // True when a Secret Service answers on the session bus. Blocking; a missing session bus
+    // answers false.
+    static bool answers();
+
+    KeyStoreKind kind() const override { return KeyStoreKind::SecretService; }
+    Result<std::optional<SecretKey>> load() override;
+    Result<SecretKey> load_or_create() override;
+
+    // Deletes the stored key, for tests and for a user who wants a fresh vault.
+    Result<void> forget();
+
+private:
+    std::filesystem::path m_creation_lock_file;
+};
+
+} // namespace vrel::secret
