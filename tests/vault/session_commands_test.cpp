@@ -26,7 +26,9 @@ protected:
     fs::path vault_dir() const { return m_temp.path() / "data" / "br.com.vrel.quivra.windows"; }
     fs::path vault_file() const { return vault_dir() / VAULT_FILE_NAME; }
     VaultAccess access() { return VaultAccess{vault_dir(), m_protector}; }
-    SessionLedger ledger() { return SessionLedger{m_lock, m_last_seen}; }
+    LastSeen& ledger() { return m_sessions.last_seen; }
+    LastSeenDocuments seen() { return *m_sessions.last_seen.lock(); }
+    void set_seen(std::string const& label, std::optional<std::string> text) { (*m_sessions.last_seen.lock())[label] = text; }
 
     Result<std::optional<std::string>> read(std::string const& label) { return read_session(ledger(), access(), label); }
     Result<void> write(std::string const& label, std::string const& value) {
@@ -43,8 +45,7 @@ protected:
 
     TempDir m_temp;
     FakeProtector m_protector;
-    std::mutex m_lock;
-    LastSeen m_last_seen;
+    Sessions m_sessions;
 };
 
 TEST_F(SessionCommands, AWriteWithoutARead_IsRefused) {
@@ -59,8 +60,8 @@ TEST_F(SessionCommands, ReadingWithoutAVault_AnswersNoneAndCreatesNothing) {
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, std::nullopt);
     EXPECT_FALSE(fs::exists(vault_dir()));
-    ASSERT_TRUE(m_last_seen.contains("tab-0"));
-    EXPECT_EQ(m_last_seen["tab-0"], std::nullopt);
+    ASSERT_TRUE(seen().contains("tab-0"));
+    EXPECT_EQ(seen()["tab-0"], std::nullopt);
 }
 
 TEST_F(SessionCommands, AfterReadingNone_AWriteStoresTheDocumentInCanonicalForm) {
@@ -68,7 +69,7 @@ TEST_F(SessionCommands, AfterReadingNone_AWriteStoresTheDocumentInCanonicalForm)
     ASSERT_TRUE(write("tab-0", R"({ "items": {"vrel-auth-session-user":"u", "vrel-auth-session":"s"}, "format":"vrel-session-v1" })"));
     auto expected = document(R"("vrel-auth-session":"s","vrel-auth-session-user":"u")");
     EXPECT_EQ(stored(), expected);
-    EXPECT_EQ(m_last_seen["tab-0"], expected);
+    EXPECT_EQ(seen()["tab-0"], expected);
     EXPECT_EQ(read("tab-1").value(), expected);
 }
 
@@ -79,7 +80,7 @@ TEST_F(SessionCommands, ChangesOfTwoTabsToDifferentItems_AreBothKept) {
     ASSERT_TRUE(write("tab-a", document(R"("vrel-auth-session":"A","vrel-auth-session-user":"x")")));
     ASSERT_TRUE(write("tab-b", document(R"("vrel-auth-session":"old","vrel-auth-session-user":"B")")));
     EXPECT_EQ(stored(), document(R"("vrel-auth-session":"A","vrel-auth-session-user":"B")"));
-    EXPECT_EQ(m_last_seen["tab-b"], stored());
+    EXPECT_EQ(seen()["tab-b"], stored());
 }
 
 TEST_F(SessionCommands, ConflictingChangesToOneItem_AreRefusedAndLeaveEverything) {
@@ -88,13 +89,13 @@ TEST_F(SessionCommands, ConflictingChangesToOneItem_AreRefusedAndLeaveEverything
     ASSERT_TRUE(read("tab-b"));
     ASSERT_TRUE(write("tab-a", document(R"("vrel-auth-session":"A")")));
     auto before = read_file(vault_file());
-    auto b_seen = m_last_seen["tab-b"];
+    auto b_seen = seen()["tab-b"];
 
     auto refused = write("tab-b", document(R"("vrel-auth-session":"B")"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, SESSION_CHANGED_ELSEWHERE);
     EXPECT_EQ(read_file(vault_file()), before);
-    EXPECT_EQ(m_last_seen["tab-b"], b_seen);
+    EXPECT_EQ(seen()["tab-b"], b_seen);
 
     EXPECT_TRUE(write("tab-b", document(R"("vrel-auth-session":"A")")));
 }
@@ -168,7 +169,7 @@ TEST_F(SessionCommands, ClearWithoutAVault_SucceedsAndForgetsEveryReader) {
     ASSERT_TRUE(read("tab-a"));
     ASSERT_TRUE(read("tab-b"));
     ASSERT_TRUE(clear());
-    EXPECT_TRUE(m_last_seen.empty());
+    EXPECT_TRUE(seen().empty());
     EXPECT_FALSE(fs::exists(vault_dir()));
     EXPECT_EQ(write("tab-a", document("")).error().text, SESSION_NOT_READ);
 }
@@ -193,9 +194,9 @@ TEST_F(SessionCommands, AnUndecodableStoredDocument_IsReadButBlocksWritesUntilCl
 
 TEST_F(SessionCommands, DecodeErrorsComeInTheOrderBaseStoredSubmitted) {
     store_raw(document(R"("vrel-auth-session":1)"));
-    m_last_seen["tab-0"] = "[]";
+    set_seen("tab-0", "[]");
     EXPECT_EQ(write("tab-0", "x").error().text, VAULT_FORMAT_INVALID);
-    m_last_seen["tab-0"] = std::nullopt;
+    set_seen("tab-0", std::nullopt);
     EXPECT_EQ(write("tab-0", "x").error().text, SESSION_ITEMS_INVALID);
     store_raw(document(""));
     EXPECT_EQ(write("tab-0", "x").error().text, VAULT_FORMAT_INVALID);
@@ -206,7 +207,7 @@ TEST_F(SessionCommands, ADamagedVault_FailsWithTheAccessTextAndKeepsTheReadersBa
     ASSERT_TRUE(read("tab-0"));
     write_file(vault_file(), "damaged");
     EXPECT_EQ(read("tab-0").error().text, VAULT_ACCESS_FAILED);
-    EXPECT_EQ(m_last_seen["tab-0"], document(""));
+    EXPECT_EQ(seen()["tab-0"], document(""));
     write_file(vault_file(), "");
     EXPECT_EQ(read("tab-0").error().text, VAULT_ACCESS_FAILED);
 }
@@ -230,26 +231,26 @@ TEST_F(SessionCommands, ATemporaryFileThatCannotBeWritten_FailsTheWriteOnly) {
     ASSERT_TRUE(read("tab-0"));
     ASSERT_TRUE(write("tab-0", document(R"("vrel-auth-session":"s")")));
     auto before = read_file(vault_file());
-    auto base = m_last_seen["tab-0"];
+    auto base = seen()["tab-0"];
     fs::create_directories(vault_dir() / VAULT_TEMP_FILE_NAME / "blocker");
     EXPECT_EQ(write("tab-0", document("")).error().text, SESSION_NOT_SAVED);
     EXPECT_EQ(read_file(vault_file()), before);
-    EXPECT_EQ(m_last_seen["tab-0"], base);
+    EXPECT_EQ(seen()["tab-0"], base);
 }
 
 TEST_F(SessionCommands, AVaultFolderThatCannotBeCreated_IsUnavailable) {
     write_file(m_temp.path() / "data", "a file where a folder belongs");
     EXPECT_EQ(read("tab-0").error().text, VAULT_FILE_UNAVAILABLE);
-    m_last_seen["tab-0"] = std::nullopt;
+    set_seen("tab-0", std::nullopt);
     EXPECT_EQ(write("tab-0", document("")).error().text, VAULT_FILE_UNAVAILABLE);
 }
 
 TEST_F(SessionCommands, AVaultThatCannotBeRead_OrDeleted_GivesItsOwnTexts) {
     fs::create_directories(vault_file() / "inside");
     EXPECT_EQ(read("tab-0").error().text, VAULT_FILE_UNAVAILABLE);
-    m_last_seen["tab-0"] = std::nullopt;
+    set_seen("tab-0", std::nullopt);
     EXPECT_EQ(clear().error().text, SESSION_NOT_CLEARED);
-    EXPECT_FALSE(m_last_seen.empty());
+    EXPECT_FALSE(seen().empty());
 }
 
 TEST_F(SessionCommands, AnUnresolvedVaultFolder_FailsEveryCommand) {
@@ -263,8 +264,8 @@ TEST_F(SessionCommands, AWriteOnlyTouchesItsOwnCallersEntry) {
     ASSERT_TRUE(read("tab-a"));
     ASSERT_TRUE(read("tab-b"));
     ASSERT_TRUE(write("tab-a", document(R"("vrel-auth-session":"s")")));
-    EXPECT_EQ(m_last_seen["tab-b"], std::nullopt);
-    EXPECT_EQ(m_last_seen.size(), 2u);
+    EXPECT_EQ(seen()["tab-b"], std::nullopt);
+    EXPECT_EQ(seen().size(), 2u);
 }
 
 TEST(VaultFiles, AFileOverOneMebibyte_IsDamaged) {

@@ -3,7 +3,10 @@
 // wrote (none: there was no vault file at that read).
 
 #include "core/app/guarded.h"
+#include "core/vault/vault_placement.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +18,9 @@ using LastSeenDocuments = std::unordered_map<std::string, std::optional<std::str
 struct Sessions {
     // Held for the file and data-protection work of one vault operation; taken before VAULT_LOCK.
     Guarded<LastSeenDocuments> last_seen;
+    // Where the vault lives and what seals it: installed once by the shell at start-up, before
+    // the first command. While there is none, the session commands answer "Cofre indisponível".
+    std::atomic<std::shared_ptr<vault::VaultPlacement const>> placement;
 };
 
 } // namespace vrel

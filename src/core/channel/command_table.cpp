@@ -9,6 +9,7 @@
 #include "core/channel/command.h"
 #include "core/channel/decoders.h"
 #include "core/channel/invoke_handler.h"
+#include "core/vault/session_command_bodies.h"
 
 #include <algorithm>
 #include <array>
@@ -53,9 +54,9 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"diagnostic_status", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
     {"diagnostic_exit", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_exit>},
     // Session vault.
-    {"read_session", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
-    {"write_session", &command_task<decode_write_session, quivra_origin_only, pending<WriteSessionArguments>>},
-    {"clear_session", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
+    {"read_session", &command_task<decode_nothing, quivra_origin_only, read_session>},
+    {"write_session", &command_task<decode_write_session, quivra_origin_only, write_session>},
+    {"clear_session", &command_task<decode_nothing, quivra_origin_only, clear_session>},
     // Workspace lease protocol.
     {"workspace_connect", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
     {"workspace_sync",

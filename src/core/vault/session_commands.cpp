@@ -6,19 +6,10 @@
 #include "core/vault/vault_files.h"
 #include "core/vault/vault_texts.h"
 
-#include <system_error>
 
 namespace vrel::vault {
 
 namespace {
-
-Result<std::unique_lock<std::mutex>> take_sessions_lock(std::mutex& lock) {
-    try {
-        return std::unique_lock(lock);
-    } catch (std::system_error const&) {
-        return fail(VAULT_UNAVAILABLE);
-    }
-}
 
 Result<SessionVault> open_vault(VaultAccess const& access) {
     if (!access.directory)
@@ -49,21 +40,21 @@ Result<std::string> merged_document(std::optional<std::string> const& base_text,
 
 } // namespace
 
-Result<std::optional<std::string>> read_session(SessionLedger ledger, VaultAccess const& access, std::string const& label) {
+Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& access, std::string const& label) {
     auto vault = TRY(open_vault(access));
-    auto sessions = TRY(take_sessions_lock(ledger.lock));
+    auto sessions = last_seen.lock();
     auto text = TRY(vault.load());
-    ledger.last_seen.insert_or_assign(label, text);
+    sessions->insert_or_assign(label, text);
     return text;
 }
 
-Result<void> write_session(SessionLedger ledger, VaultAccess const& access, std::string const& label, std::string const& value) {
+Result<void> write_session(LastSeen& last_seen, VaultAccess const& access, std::string const& label, std::string const& value) {
     if (value.size() > MAX_SESSION_BYTES)
         return fail(SESSION_TOO_LARGE);
     auto vault = TRY(open_vault(access));
-    auto sessions = TRY(take_sessions_lock(ledger.lock));
-    auto seen = ledger.last_seen.find(label);
-    if (seen == ledger.last_seen.end())
+    auto sessions = last_seen.lock();
+    auto seen = sessions->find(label);
+    if (seen == sessions->end())
         return fail(SESSION_NOT_READ);
     std::string document;
     {
@@ -78,14 +69,14 @@ Result<void> write_session(SessionLedger ledger, VaultAccess const& access, std:
     return {};
 }
 
-Result<void> clear_session(SessionLedger ledger, VaultAccess const& access) {
+Result<void> clear_session(LastSeen& last_seen, VaultAccess const& access) {
     auto vault = TRY(open_vault(access));
-    auto sessions = TRY(take_sessions_lock(ledger.lock));
+    auto sessions = last_seen.lock();
     {
         auto writers = TRY(VaultWriterLock::acquire(vault.directory()));
         TRY(vault.remove());
     }
-    ledger.last_seen.clear();
+    sessions->clear();
     return {};
 }
 

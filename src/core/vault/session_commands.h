@@ -7,30 +7,24 @@
 // file of the vault directory (across processes; from the load to the rename of a write, around
 // the delete of a clear), VAULT_LOCK (inside SessionVault, around each file access).
 
+#include "core/app/sessions.h"
 #include "core/util/result.h"
 #include "core/vault/data_protector.h"
 
 #include <cstddef>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace vrel::vault {
 
 // Largest accepted size in bytes, inclusive, of a written value and of the merged document.
 inline constexpr std::size_t MAX_SESSION_BYTES = 32768;
 
-// Per caller's web-view label: the document text it last read (none: there was no vault) or
-// last stored. A write is merged against its caller's entry; a caller without one must read.
-using LastSeen = std::unordered_map<std::string, std::optional<std::string>>;
-
-// The Sessions state as the bodies see it: its mutex and the map that mutex guards.
-struct SessionLedger {
-    std::mutex& lock;
-    LastSeen& last_seen;
-};
+// The Sessions lock guards `last_seen`: per caller's web-view label, the document text it last
+// read (none: there was no vault) or last stored. A write is merged against its caller's entry;
+// a caller without one must read first.
+using LastSeen = Guarded<LastSeenDocuments>;
 
 // Where and how the vault is kept: the resolved vault directory (or the failure to resolve it)
 // and the data protector, which must outlive the call.
@@ -41,17 +35,17 @@ struct VaultAccess {
 
 // The stored text exactly as stored (not validated), or none when there is no vault file.
 // Sets the caller's entry. Fails with the vault's load texts; the map is then unchanged.
-Result<std::optional<std::string>> read_session(SessionLedger ledger, VaultAccess const& vault, std::string const& label);
+Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& vault, std::string const& label);
 
 // Merges `value` (a document or a legacy document) against the caller's entry and the stored
 // document, stores the merged document and makes it the caller's entry. Fails with
 // SESSION_TOO_LARGE (checked before anything else), SESSION_NOT_READ, the load and decode texts,
 // SESSION_CHANGED_ELSEWHERE, or the store's texts; on failure the map and the vault file are as
 // they were.
-Result<void> write_session(SessionLedger ledger, VaultAccess const& vault, std::string const& label, std::string const& value);
+Result<void> write_session(LastSeen& last_seen, VaultAccess const& vault, std::string const& label, std::string const& value);
 
 // Deletes the vault file (none is fine) and forgets every caller's entry. Fails with
 // VAULT_UNAVAILABLE or SESSION_NOT_CLEARED; the map is then unchanged.
-Result<void> clear_session(SessionLedger ledger, VaultAccess const& vault);
+Result<void> clear_session(LastSeen& last_seen, VaultAccess const& vault);
 
 } // namespace vrel::vault

@@ -1,7 +1,8 @@
 #pragma once
-// The data protection the desktop uses for its session vault: the Secret Service of the session
-// keeps the key where one answers on the session bus; otherwise a key file of the user does,
-// beside the vault. The choice is made once, at first use (not at start-up, so the main thread
+// The data protection the desktop uses for its session vault, under one key per user (diagnostic
+// runs included, as they keep only their vault apart): the Secret Service of the session keeps
+// the key where one answers on the session bus; otherwise a key file in the application's local
+// data directory does. The choice is made once, at first use (not at start-up, so the main thread
 // never waits for the bus), and kept for the process's life, so one run never mixes keys.
 
 #include "core/vault/data_protector.h"
@@ -16,8 +17,8 @@ namespace vrel::secret {
 
 class UserDataProtector final : public vault::DataProtector {
 public:
-    // `key_directory`: the vault's directory; it holds the key file, or the lock file that
-    // serialises the creation of a Secret Service key.
+    // `key_directory`: the application's local data directory; it holds the key file, or the
+    // lock file that serialises the creation of a Secret Service key.
     explicit UserDataProtector(std::filesystem::path key_directory) : m_key_directory(std::move(key_directory)) {}
 
     Result<vault::Bytes> protect(std::span<std::uint8_t const> plain) override;

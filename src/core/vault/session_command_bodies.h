@@ -1,0 +1,26 @@
+#pragma once
+// The three session commands as rows of the command table see them: the caller check (the web
+// system's origin only) has passed; each body finds the Sessions state, the vault directory
+// (the diagnostic run's own folder, or the application's local data directory) and the data
+// protection through the App, then runs the command (session_commands.h). Worker thread; blocks
+// it for the file and protection work. The answer is a JSON text.
+
+#include "core/app/app.h"
+#include "core/app/commands/command_arguments.h"
+#include "core/util/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+// The stored document as a JSON string, or null without a vault file.
+Result<std::string> read_session(App& app, std::string_view label, NoArguments);
+
+// null once the merged document is stored.
+Result<std::string> write_session(App& app, std::string_view label, WriteSessionArguments arguments);
+
+// null once the vault file is gone.
+Result<std::string> clear_session(App& app, std::string_view label, NoArguments);
+
+} // namespace vrel
