@@ -10,6 +10,11 @@ struct IdentityCase {
     std::string expected;
 };
 
+// Keeps the case names that ctest lists short and stable (the default prints the object's bytes).
+void PrintTo(IdentityCase const& c, std::ostream* out) {
+    *out << c.first.size() << "+" << c.second.size() << " bytes";
+}
+
 class SessionIdentity : public testing::TestWithParam<IdentityCase> {};
 
 TEST_P(SessionIdentity, is_the_compact_json_array_of_both_ids) {
