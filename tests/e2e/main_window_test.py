@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The main window as a person sees it: "Vrel Quivra", 1366x900, undecorated, the tab bar drawn;
-closing it ends the program with code 0."""
+"""The main window as a person sees it: "Vrel Quivra", 1366x900, undecorated, the tab bar drawn
+from its first snapshot; closing it ends the program with code 0."""
 
 import sys
 from pathlib import Path
@@ -8,7 +8,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
-from vrel_e2e.tab_bar import wait_for_bar  # noqa: E402
+from vrel_e2e.processes import wait_until  # noqa: E402
+from vrel_e2e.tab_bar import new_tab_button_faded, wait_for_bar  # noqa: E402
 
 
 def case(world):
@@ -23,8 +24,13 @@ def case(world):
            f"(_MOTIF_WM_HINTS = {world.x.property(window, '_MOTIF_WM_HINTS')})")
     expect(world.x.min_size(window) == (800, 600), f"minimum size is {world.x.min_size(window)}")
 
-    drawn, _ = wait_for_bar(world, window, "main-window")
+    drawn, image = wait_for_bar(world, window, "main-window")
     expect(drawn, "the tab bar page is not drawn at the top of the window (see main-window.png)")
+    # The first snapshot has no tabs and a workspace that is not ready: the page shows the
+    # new-tab button disabled. Its script has run and applied the snapshot.
+    faded = wait_until(lambda: new_tab_button_faded(world.screenshot("main-window"), geometry)[0], 10)
+    expect(faded, "the new-tab button is not drawn disabled: the page did not apply its first snapshot "
+           f"(controls seen in the bar: {new_tab_button_faded(world.screenshot('main-window'), geometry)[1]})")
     expect(app.running(), "the program ended on its own")
 
     world.x.request_close(window)

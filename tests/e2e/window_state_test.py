@@ -9,6 +9,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.display import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
+from vrel_e2e.tab_bar import wait_for_bar  # noqa: E402
 
 
 def open_window(world, label):
@@ -24,6 +25,11 @@ def close(world, app, window, label):
     expect(status == 0, f"{label}: closing the window ended the program with {status}")
 
 
+def expect_bar(world, window, name):
+    drawn, _ = wait_for_bar(world, window, name)
+    expect(drawn, f"{name}: the tab bar page is not drawn (see {name}.png)")
+
+
 def settled_geometry(world, window, wanted):
     return world.x.wait_for_geometry(window, lambda g: (g.x, g.y, g.width, g.height) == wanted, timeout=5)
 
@@ -37,14 +43,14 @@ def case(world):
     world.x.move(window, 120, 90)
     moved = settled_geometry(world, window, (120, 90, 1000, 700))
     expect((moved.x, moved.y, moved.width, moved.height) == (120, 90, 1000, 700), f"could not move the window: {moved}")
-    world.screenshot("moved")
+    expect_bar(world, window, "moved")
     close(world, app, window, "first start")
     expect(world.window_state_file.is_file(), f"no {world.window_state_file.name} after closing the window")
 
     # Next start: the same place and size.
     app, window = open_window(world, "second start")
     restored = settled_geometry(world, window, (120, 90, 1000, 700))
-    world.screenshot("restored")
+    expect_bar(world, window, "restored")
     expect((restored.x, restored.y, restored.width, restored.height) == (120, 90, 1000, 700),
            f"second start: window at {restored}, wanted 1000x700 at (120, 90)")
 
@@ -54,7 +60,7 @@ def case(world):
     close(world, app, window, "second start")
     app, window = open_window(world, "third start")
     placed = world.x.wait_for_geometry(window, lambda g: g.lies_within(SCREEN_WIDTH, SCREEN_HEIGHT), timeout=5)
-    world.screenshot("back-on-screen")
+    expect_bar(world, window, "back-on-screen")
     expect(placed.lies_within(SCREEN_WIDTH, SCREEN_HEIGHT),
            f"third start: window at {placed}, not on the {SCREEN_WIDTH}x{SCREEN_HEIGHT} screen")
     expect((placed.width, placed.height) == (1000, 700), f"third start: size {placed.width}x{placed.height} not kept")
@@ -64,7 +70,7 @@ def case(world):
     world.window_state_file.write_text('{"quivra": {"width": 1000, "hei')
     app, window = open_window(world, "damaged file")
     default = world.x.wait_for_geometry(window, lambda g: (g.width, g.height) == (1366, 900), timeout=5)
-    world.screenshot("damaged-file")
+    expect_bar(world, window, "damaged-file")
     expect((default.width, default.height) == (1366, 900),
            f"damaged file: window is {default.width}x{default.height}, wanted the default 1366x900")
     close(world, app, window, "damaged file")

@@ -42,3 +42,30 @@ def wait_for_bar(world, window, name, timeout=30.0):
         if time.monotonic() > deadline:
             return False, image
         time.sleep(0.5)
+
+
+def _glyph_columns(image, left, top, width, threshold=200):
+    """Runs of columns in the bar holding dark-ish pixels, as (first x, last x, darkest luminance),
+    x relative to the window."""
+    runs = []
+    for x in range(width):
+        darkest = min(sum(image.pixel(left + x, top + y)) // 3 for y in range(2, TAB_BAR_HEIGHT - 2))
+        if darkest >= threshold:
+            continue
+        if runs and x <= runs[-1][1] + 3:
+            runs[-1] = (runs[-1][0], x, min(runs[-1][2], darkest))
+        else:
+            runs.append((x, x, darkest))
+    return runs
+
+
+def new_tab_button_faded(image, geometry):
+    """True when the first control at the left of an empty tab list (the new-tab button) is drawn
+    clearly lighter than the controls at the right end: disabled, as the page draws it after
+    applying a snapshot whose workspace is not ready. Returns (verdict, the runs found)."""
+    runs = _glyph_columns(image, geometry.x, geometry.y, geometry.width)
+    left = [r for r in runs if r[1] < 80]
+    right = [r for r in runs if r[0] > geometry.width - 300]
+    if not left or not right:
+        return False, runs
+    return left[0][2] > min(r[2] for r in right) + 60, runs
