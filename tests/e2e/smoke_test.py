@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The harness itself: namespace, private hosts and CA, HTTPS double at the real origins, Xvfb."""
+"""The harness itself: namespace, private hosts and CA, HTTPS double at the real origins, Xvfb,
+and a plain WebKit view meeting the double."""
 
 import subprocess
 import sys
@@ -7,7 +8,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.doubles import QUIVRA_ORIGIN, UPDATE_HOST  # noqa: E402
+from vrel_e2e.doubles import QUIVRA_HOST, QUIVRA_ORIGIN, REPORT_PATH, UPDATE_HOST  # noqa: E402
 
 
 def curl(world, url):
@@ -25,12 +26,21 @@ def case(world):
     code, _ = curl(world, f"https://{UPDATE_HOST}/nothing")
     expect(code == 404, f"update host double answered {code}")
     hosts = [r.host for r in world.double.requests()]
-    expect(hosts == ["quivra.vrel.com.br", UPDATE_HOST], f"double saw {hosts}")
+    expect(hosts == [QUIVRA_HOST, UPDATE_HOST], f"double saw {hosts}")
 
     # Outside names do not resolve and nothing outside the namespace is reachable.
     outside = subprocess.run(["curl", "-sS", "--max-time", "5", "https://example.com/"],
                              env=world.env, capture_output=True, text=True)
     expect(outside.returncode != 0, "a site outside the namespace was reachable")
+
+    # WebKit itself: resolves the names through the private hosts file, trusts the test CA and
+    # runs the fake web system's script, which reports back to the double.
+    probe = world.processes.start("web-probe", [world.web_probe, QUIVRA_ORIGIN + "/"], world.env)
+    report = world.double.wait_for(lambda r: r.path == REPORT_PATH, timeout=30)
+    expect(report is not None, f"WebKit did not reach the web system double: {(world.logs / 'web-probe.log').read_text()!r}")
+    expect(report.json() == {"kind": "loaded", "href": QUIVRA_ORIGIN + "/", "bridge": False},
+           f"the fake web system reported {report.json()}")
+    world.processes.stop(probe)
 
     size = subprocess.run(["xdotool", "getdisplaygeometry"], env=world.env, capture_output=True,
                           text=True, check=True).stdout.split()

@@ -92,6 +92,7 @@ class World:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = display.start_session_bus(
             self.processes, self.env, self.runtime_dir)
         self.x = Display(self.env, args.wm_close)
+        self.web_probe = args.web_probe
         self._runs = 0
 
     def _network(self, stack):
@@ -155,6 +156,7 @@ def _arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the production binary")
     parser.add_argument("--wm-close", required=True, help="the WM_DELETE_WINDOW tool")
+    parser.add_argument("--web-probe", help="a plain WebKit view that loads one URL")
     parser.add_argument("--artifacts", required=True, help="folder for screenshots and logs")
     return parser.parse_args()
 
