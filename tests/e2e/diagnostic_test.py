@@ -36,16 +36,22 @@ def close_and_expect_exit(world, app, window, label):
     expect(status == 0, f"{label}: the close ended the program with {status}")
 
 
-def normal_run_makes_no_folder(world):
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window, "normal run: no window")
-    expect(not list(world.tmp.glob("vrel-quivra-diagnostic-*")), "a normal run made a diagnostic folder")
-    close_and_expect_exit(world, app, window, "normal run")
+# Arguments that only look like the switch: the exact, whole argument counts.
+NOT_THE_SWITCH = ([], ["--Diagnostic"], ["--diagnostics"], ["--diagnostic=1"])
+
+
+def lookalikes_make_no_folder(world):
+    for args in NOT_THE_SWITCH:
+        app = world.start_desktop(*args)
+        window = world.x.wait_for_window(WINDOW_TITLE)
+        expect(window, f"run with {args}: no window")
+        expect(not list(world.tmp.glob("vrel-quivra-diagnostic-*")), f"a run with {args} made a diagnostic folder")
+        close_and_expect_exit(world, app, window, f"run with {args}")
 
 
 def diagnostic_run(world):
-    app = world.start_desktop("--diagnostic")
+    # Anywhere on the command line, here between other arguments.
+    app = world.start_desktop("--first", "--diagnostic", "last")
     window = world.x.wait_for_window(WINDOW_TITLE)
     expect(window and not isinstance(window, list), f"diagnostic run: one shown window expected, found {window}")
     folder = diagnostic_folder(world, app.pid)
@@ -84,7 +90,7 @@ def planted_names_are_refused(world):
 
 
 def case(world):
-    normal_run_makes_no_folder(world)
+    lookalikes_make_no_folder(world)
     diagnostic_run(world)
     own_directory_is_accepted(world)
     planted_names_are_refused(world)
