@@ -1,7 +1,8 @@
 #pragma once
-// The bodies of the three session commands: `read_session`, `write_session`, `clear_session`.
-// The caller check of the command (the web system's origin only) runs before them; they do the
-// rest, on the command's worker thread, blocking it for the file and protection work.
+// The work of the three session commands: `read_session`, `write_session`, `clear_session`
+// (the command table reaches them through session_command_bodies.h). The caller check of the
+// command (the web system's origin only) runs before them; they do the rest, on the command's
+// worker thread, blocking it for the file and protection work.
 //
 // Locks, always in this order: the Sessions lock (held for the whole body), the writers' lock
 // file of the vault directory (across processes; from the load to the rename of a write, around
@@ -41,11 +42,13 @@ Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess
 // document, stores the merged document and makes it the caller's entry. Fails with
 // SESSION_TOO_LARGE (checked before anything else), SESSION_NOT_READ, the load and decode texts,
 // SESSION_CHANGED_ELSEWHERE, or the store's texts; on failure the map and the vault file are as
-// they were.
+// they were. The vault directory is created before the load, since the writers' lock file lives
+// in it (VAULT_FILE_UNAVAILABLE when it cannot be).
 Result<void> write_session(LastSeen& last_seen, VaultAccess const& vault, std::string const& label, std::string const& value);
 
 // Deletes the vault file (none is fine) and forgets every caller's entry. Fails with
-// VAULT_UNAVAILABLE or SESSION_NOT_CLEARED; the map is then unchanged.
+// VAULT_UNAVAILABLE (no vault directory, or the writers' lock cannot be taken) or
+// SESSION_NOT_CLEARED; the map is then unchanged.
 Result<void> clear_session(LastSeen& last_seen, VaultAccess const& vault);
 
 } // namespace vrel::vault
