@@ -6,7 +6,9 @@
 //
 // Locks, always in this order: the Sessions lock (held for the whole body), the writers' lock
 // file of the vault directory (across processes; from the load to the rename of a write, around
-// the delete of a clear), VAULT_LOCK (inside SessionVault, around each file access).
+// the delete of a clear), VAULT_LOCK (inside SessionVault, around each file access). Under
+// VAULT_LOCK only the data protector may lock further: a key store that must create the user's
+// key serialises that with its own lock file, which nothing else takes.
 
 #include "core/app/sessions.h"
 #include "core/util/result.h"
