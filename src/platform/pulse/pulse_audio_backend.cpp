@@ -5,6 +5,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <optional>
 #include <map>
@@ -41,6 +44,26 @@ std::optional<std::uint32_t> parse_process_id(char const* text) {
     if (error != std::errc() || end != view.data() + view.size() || value == 0)
         return std::nullopt;
     return value;
+}
+
+// libpulse makes its shared-memory pool (a memfd) without close-on-exec. Nothing of the helper
+// may pass to a program started later, so every descriptor above the standard three is marked
+// close-on-exec once a context exists. The helper opens no descriptor of its own without it.
+void close_on_exec_everything() {
+    DIR* directory = ::opendir("/proc/self/fd");
+    if (!directory)
+        return;
+    int const own = ::dirfd(directory);
+    while (auto* entry = ::readdir(directory)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own)
+            continue;
+        int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(directory);
 }
 
 struct ContextUnref {
@@ -155,6 +178,7 @@ struct PulseAudioBackend::Impl {
                                                       properties.get()));
         if (!fresh)
             return fail(pulse_error_text(PA_ERR_INTERNAL));
+        close_on_exec_everything();
         pa_context_set_state_callback(fresh.get(), on_context_state, this);
         if (pa_context_connect(fresh.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return connect_failure(pa_context_errno(fresh.get()));
