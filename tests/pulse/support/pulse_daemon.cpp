@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char CONFIGURATION[] = "load-module module-null-sink sink_name=vrel_test_sink\n"
+constexpr char CONFIGURATION[] = "load-module module-null-sink sink_name=vrel_test_sink rate=8000 channels=1\n"
                                  "load-module module-native-protocol-unix\n"
                                  "set-default-sink vrel_test_sink\n";
 
