@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
@@ -35,9 +36,9 @@ protected:
         std::filesystem::create_directories(journal);
     }
 
-    std::unique_ptr<HelperProcess> start_helper() {
+    std::unique_ptr<HelperProcess> start_helper(std::vector<std::string> wrapper = {}) {
         auto log = daemon.root() / ("helper-" + std::to_string(++helpers_started) + ".log");
-        return std::make_unique<HelperProcess>(parent, journal, daemon.client_environment(), log);
+        return std::make_unique<HelperProcess>(parent, journal, daemon.client_environment(), log, std::move(wrapper));
     }
 
     // A stream from a player of its own (it names its own process id); its sink-input index.
@@ -48,6 +49,17 @@ protected:
         if (muted)
             daemon.set_muted(*index, true);
         return index.value_or(0);
+    }
+
+    // `count` streams from players of their own, started together; every `muted_every`th muted.
+    void play_others(int count, int muted_every = 0) {
+        for (int i = 0; i < count; ++i)
+            players.push_back(daemon.play());
+        ASSERT_TRUE(daemon.wait_for_sink_inputs(static_cast<std::size_t>(count)));
+        int position = 0;
+        for (auto const& [index, muted] : states())
+            if (muted_every && position++ % muted_every == 0)
+                daemon.set_muted(index, true);
     }
 
     // A stream that names `process_id` as its application's process.
@@ -189,26 +201,68 @@ TEST_F(HelperEndToEnd, acquire_mutes_every_other_stream_spares_the_desktops_own_
     ::kill(static_cast<pid_t>(orphan_pid), SIGKILL);
 }
 
+// Follows the server's stream events (pactl subscribe): each mute or unmute is one "change".
+class StreamEvents {
+public:
+    explicit StreamEvents(PulseDaemon const& daemon)
+        : m_watcher(ChildProcess::spawn({.arguments = {"stdbuf", "-oL", "pactl", "subscribe"},
+                                         .environment_overrides = daemon.client_environment(),
+                                         .pipe_stdout = true})) {
+        // pactl needs a moment to connect and subscribe; nothing to wait on from outside.
+        std::this_thread::sleep_for(300ms);
+    }
+    int fd() const { return m_watcher.stdout_fd(); }
+
+    // The stream changes that have arrived (blocks for the next read only when asked to).
+    int take_changes() {
+        char buffer[4096];
+        auto got = ::read(fd(), buffer, sizeof buffer);
+        if (got <= 0)
+            return 0;
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+        int changes = 0;
+        for (auto end = m_pending.find('\n'); end != std::string::npos; end = m_pending.find('\n')) {
+            if (std::string_view(m_pending).substr(0, end).starts_with("Event 'change' on sink-input"))
+                ++changes;
+            m_pending.erase(0, end + 1);
+        }
+        return changes;
+    }
+
+    // Waits for the next stream change; false when none came in time.
+    bool wait_for_change(std::chrono::milliseconds limit = 30s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd watch{fd(), POLLIN, 0};
+            if (::poll(&watch, 1, 100) == 1 && take_changes() > 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    ChildProcess m_watcher;
+    std::string m_pending;
+};
+
 TEST_F(HelperEndToEnd, every_stream_is_in_the_journal_before_it_is_muted) {
-    std::vector<std::uint32_t> streams;
-    for (int i = 0; i < 10; ++i)
-        streams.push_back(play_other());
+    play_others(10);
     auto before = states();
 
-    JournalWatch watch(journal);
+    StreamEvents events(daemon);
     auto helper = start_helper();
     helper->send(acquire_line("call-1"));
-    // Freeze the helper right after each journal write and compare the journal with the server.
+    // Freeze the helper at each mute the server reports and compare the journal with the server.
     std::optional<std::string> response;
     int stops = 0;
     while (!response) {
-        pollfd watches[2] = {{watch.fd(), POLLIN, 0}, {helper->child().stdout_fd(), POLLIN, 0}};
-        ASSERT_GT(::poll(watches, 2, 30000), 0) << "the helper neither wrote its journal nor answered";
-        if (watches[0].revents & POLLIN && watch.take_events() > 0) {
+        pollfd watches[2] = {{events.fd(), POLLIN, 0}, {helper->child().stdout_fd(), POLLIN, 0}};
+        ASSERT_GT(::poll(watches, 2, 30000), 0) << "the helper neither muted nor answered";
+        if (watches[0].revents & POLLIN && events.take_changes() > 0) {
             helper->child().signal(SIGSTOP);
-            std::this_thread::sleep_for(5ms);
+            auto now = states();
             auto journalled = journal_originals();
-            for (auto const& [index, muted] : states())
+            for (auto const& [index, muted] : now)
                 if (muted && !before[index]) {
                     EXPECT_EQ(journalled.count(index), 1u) << "stream " << index << " muted before it was journalled";
                 }
@@ -220,16 +274,16 @@ TEST_F(HelperEndToEnd, every_stream_is_in_the_journal_before_it_is_muted) {
     }
     EXPECT_EQ(response, SUCCESS_LINE);
     EXPECT_GE(stops, 1);
-    for (auto index : streams)
-        EXPECT_TRUE(states()[index]);
+    for (auto const& [index, muted] : states())
+        EXPECT_TRUE(muted) << index;
     EXPECT_EQ(helper->request(release_line("call-1")), SUCCESS_LINE);
     EXPECT_EQ(states(), before);
 }
 
 enum class KillPoint {
-    FirstJournalWrite, // the journal is on disk, the first mute has at most just begun
-    BetweenTwoMutes,   // some streams muted, others not yet
-    DuringRestore,     // release has given some streams back, not all
+    JournalWrittenNothingMuted, // the journal has just been moved into place
+    BetweenTwoMutes,            // the server has applied the first mute, the server is frozen
+    DuringRestore,              // the server has applied the first unmute of a release
 };
 
 struct KillCase {
@@ -237,47 +291,100 @@ struct KillCase {
     KillPoint point;
 };
 
+void PrintTo(KillCase const& value, std::ostream* out) { *out << value.name; }
+
 class HelperKilled : public HelperEndToEnd, public ::testing::WithParamInterface<KillCase> {};
 
-TEST_P(HelperKilled, a_new_helpers_recover_brings_every_stream_back_and_leaves_no_journal) {
-    std::vector<std::uint32_t> streams;
-    for (int i = 0; i < 12; ++i)
-        streams.push_back(play_other(i % 5 == 0));
-    auto before = states();
-    ASSERT_EQ(before.size(), 12u);
+bool process_is_alive(pid_t pid) {
+    auto stat = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
 
-    JournalWatch watch(journal);
-    auto doomed = start_helper();
+// The helper's process id, from its journal's name "active-{pid}-{started}.json".
+pid_t helper_pid_of(std::filesystem::path const& journal_file) {
+    auto name = journal_file.filename().string();
+    return static_cast<pid_t>(std::stol(name.substr(7, name.find('-', 7) - 7)));
+}
+
+TEST_P(HelperKilled, a_new_helpers_recover_brings_every_stream_back_and_leaves_no_journal) {
+    constexpr int STREAMS = 24;
+    play_others(STREAMS, 6);
+    auto before = states();
+    ASSERT_EQ(before.size(), std::size_t(STREAMS));
+    int const unmuted_before = static_cast<int>(std::count_if(before.begin(), before.end(), [](auto const& e) { return !e.second; }));
+
+    std::unique_ptr<HelperProcess> doomed;
     switch (GetParam().point) {
-    case KillPoint::FirstJournalWrite:
+    case KillPoint::JournalWrittenNothingMuted: {
+        // strace holds the helper's thread for 20 s right after its first rename, the journal's
+        // move into place: the mutes that follow it cannot have started when the kill comes.
+        if (::access("/usr/bin/strace", X_OK) != 0)
+            GTEST_SKIP() << "strace is not installed";
+        JournalWatch watch(journal);
+        doomed = start_helper({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                               "-e", "inject=rename,renameat,renameat2:delay_exit=20000000:when=1"});
         doomed->send(acquire_line("call-1"));
         ASSERT_TRUE(watch.wait_for(1));
-        break;
-    case KillPoint::BetweenTwoMutes:
-        doomed->send(acquire_line("call-1"));
-        ASSERT_TRUE(watch.wait_for(5));
-        break;
-    case KillPoint::DuringRestore:
-        ASSERT_EQ(doomed->request(acquire_line("call-1")), SUCCESS_LINE);
-        watch.take_events();
-        doomed->send(release_line("call-1"));
-        ASSERT_TRUE(watch.wait_for(3));
+        auto files = journal_files(journal);
+        ASSERT_EQ(files.size(), 1u);
+        auto helper_pid = helper_pid_of(files.front());
+        ::kill(helper_pid, SIGKILL);
+        // strace would hold the dying threads until its delay ends; without it they die at once,
+        // and the kill, already pending, comes before anything else the helper could do.
+        doomed->child().kill_and_reap();
+        for (int attempt = 0; attempt < 1000 && process_is_alive(helper_pid); ++attempt)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(process_is_alive(helper_pid));
         break;
     }
-    doomed->child().signal(SIGSTOP);
-    auto at_kill = states();
+    case KillPoint::BetweenTwoMutes: {
+        StreamEvents events(daemon);
+        doomed = start_helper();
+        doomed->send(acquire_line("call-1"));
+        ASSERT_TRUE(events.wait_for_change());
+        daemon.signal(SIGSTOP); // no further mute can be applied while the helper dies
+        ::kill(helper_pid_of(journal_files(journal).at(0)), SIGKILL);
+        doomed->child().wait_for(10s);
+        daemon.signal(SIGCONT);
+        break;
+    }
+    case KillPoint::DuringRestore: {
+        doomed = start_helper();
+        ASSERT_EQ(doomed->request(acquire_line("call-1")), SUCCESS_LINE);
+        StreamEvents events(daemon);
+        doomed->send(release_line("call-1"));
+        ASSERT_TRUE(events.wait_for_change());
+        daemon.signal(SIGSTOP);
+        doomed->child().signal(SIGKILL);
+        doomed->child().wait_for(10s);
+        daemon.signal(SIGCONT);
+        break;
+    }
+    }
     doomed->child().kill_and_reap();
 
+    // What the dead helper left: its journal, and the streams it had changed so far.
+    auto left = states();
     int changed = 0;
-    for (auto const& [index, muted] : at_kill)
+    for (auto const& [index, muted] : left)
         changed += muted != before[index];
     RecordProperty("streams_changed_at_kill", changed);
     ASSERT_EQ(journal_files(journal).size(), 1u) << "the dead helper's journal";
-    if (GetParam().point == KillPoint::FirstJournalWrite) {
-        EXPECT_LE(changed, 1);
-    } else {
+    switch (GetParam().point) {
+    case KillPoint::JournalWrittenNothingMuted:
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(journal_originals().size(), std::size_t(STREAMS));
+        break;
+    case KillPoint::BetweenTwoMutes:
         EXPECT_GT(changed, 0);
-        EXPECT_LT(changed, 10); // 10 streams were not muted before
+        EXPECT_LT(changed, unmuted_before);
+        break;
+    case KillPoint::DuringRestore:
+        // Some streams are given back already, some are still muted.
+        EXPECT_GT(changed, 0);
+        EXPECT_LT(changed, unmuted_before);
+        break;
     }
 
     auto rescuer = start_helper();
@@ -287,7 +394,7 @@ TEST_P(HelperKilled, a_new_helpers_recover_brings_every_stream_back_and_leaves_n
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, HelperKilled,
-                         ::testing::Values(KillCase{"after_the_first_journal_write", KillPoint::FirstJournalWrite},
+                         ::testing::Values(KillCase{"journal_written_nothing_muted", KillPoint::JournalWrittenNothingMuted},
                                            KillCase{"between_two_mutes", KillPoint::BetweenTwoMutes},
                                            KillCase{"during_a_restore", KillPoint::DuringRestore}),
                          [](auto const& info) { return std::string(info.param.name); });
@@ -328,6 +435,8 @@ struct EndCase {
     char const* name;
     int signal; // 0: the input ends
 };
+
+void PrintTo(EndCase const& value, std::ostream* out) { *out << value.name; }
 
 class HelperEnds : public HelperEndToEnd, public ::testing::WithParamInterface<EndCase> {};
 

@@ -19,11 +19,24 @@ std::string release_line(std::string const& token) {
     return "{\"operation\":\"release\",\"token\":\"" + token + "\"}";
 }
 
+namespace {
+
+std::vector<std::string> helper_arguments(std::vector<std::string> arguments, std::uint32_t parent_pid,
+                                          std::filesystem::path const& journal_directory) {
+    for (auto const& argument : {std::string(VREL_QUIVRA_BINARY), std::string("--workshop-audio-helper"),
+                                 std::to_string(parent_pid), std::string("--journal-directory"),
+                                 journal_directory.string()})
+        arguments.push_back(argument);
+    return arguments;
+}
+
+} // namespace
+
 HelperProcess::HelperProcess(std::uint32_t parent_pid, std::filesystem::path const& journal_directory,
-                             std::vector<std::string> environment, std::filesystem::path const& log)
+                             std::vector<std::string> environment, std::filesystem::path const& log,
+                             std::vector<std::string> wrapper)
     : m_child(ChildProcess::spawn({
-          .arguments = {VREL_QUIVRA_BINARY, "--workshop-audio-helper", std::to_string(parent_pid),
-                        "--journal-directory", journal_directory.string()},
+          .arguments = helper_arguments(std::move(wrapper), parent_pid, journal_directory),
           .environment_overrides = std::move(environment),
           .output_file = log.string(),
           .pipe_stdin = true,

@@ -23,8 +23,10 @@ inline constexpr char RECOVER_LINE[] = "{\"operation\":\"recover\"}";
 
 class HelperProcess {
 public:
+    // `wrapper` runs in front of the binary (strace, for one test).
     HelperProcess(std::uint32_t parent_pid, std::filesystem::path const& journal_directory,
-                  std::vector<std::string> environment, std::filesystem::path const& log);
+                  std::vector<std::string> environment, std::filesystem::path const& log,
+                  std::vector<std::string> wrapper = {});
 
     // Writes the line and its line feed, then reads one response line (without its line feed);
     // nothing when no line came within the limit or the output ended.

@@ -32,6 +32,8 @@ struct StatCase {
     char const* comm;
 };
 
+void PrintTo(StatCase const& value, std::ostream* out) { *out << '"' << value.comm << '"'; }
+
 class ProcStatNames : public ::testing::TestWithParam<StatCase> {};
 
 TEST_P(ProcStatNames, the_fields_after_the_name_are_found_whatever_the_name_holds) {

@@ -26,6 +26,7 @@ public:
     void start();  // and waits until it answers
     void stop();   // SIGTERM, then waits for it to end
     void kill9();  // ends it without any clean-up of its own
+    void signal(int number) const { m_daemon.signal(number); } // SIGSTOP freezes it, SIGCONT thaws it
 
     std::filesystem::path const& root() const { return m_root; }
     std::filesystem::path runtime_folder() const { return m_root / "run"; }
