@@ -1,16 +1,16 @@
 // The least any program can do to mute and unmute other applications' streams: one libpulse
-// connection, one request after the other, each waited for. Prints, for each of --rounds
-// rounds, the microseconds that muting every stream took and then unmuting them, one line
-// "mute_us unmute_us" per round. Streams without an application process id are left alone,
-// as the helper leaves them; so is the stream of --spare PID.
+// connection, one request after the other, each waited for. For each line read on standard
+// input it runs one round and prints the microseconds that muting every stream took and then
+// unmuting them, "mute_us unmute_us", so that a driver can interleave its rounds with the
+// helper's under the same load. Streams without an application process id are left alone, as
+// the helper leaves them; so is the stream of --spare PID. The streams are listed once, at start.
 //
-//     bare_pulse_mute_loop --rounds 20 [--spare PID]
+//     bare_pulse_mute_loop [--spare PID]
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,14 +67,10 @@ double mute_all(Connection& connection, std::vector<std::uint32_t> const& indexe
 } // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 20;
     Listing listing;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--spare") == 0)
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::strcmp(argv[i], "--spare") == 0)
             listing.spare = argv[i + 1];
-    }
     Connection connection;
     connection.context = pa_context_new(pa_mainloop_get_api(connection.loop), "bare mute loop");
     if (pa_context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -90,11 +86,14 @@ int main(int argc, char** argv) {
         pa_mainloop_iterate(connection.loop, 1, nullptr);
     }
     connection.run_until(pa_context_get_sink_input_info_list(connection.context, on_item, &listing));
-    for (int round = 0; round < rounds; ++round) {
+    std::printf("%zu streams\n", listing.indexes.size());
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
         double muting = mute_all(connection, listing.indexes, 1);
         double unmuting = mute_all(connection, listing.indexes, 0);
         std::printf("%.1f %.1f\n", muting, unmuting);
+        std::fflush(stdout);
     }
-    std::fprintf(stderr, "%zu streams\n", listing.indexes.size());
     return 0;
 }
