@@ -296,34 +296,5 @@ TEST(VaultDirectory, ADiagnosticRunUsesItsOwnFolder) {
     EXPECT_EQ(session_vault_dir(std::nullopt, fail("no data folder")).error().text, VAULT_UNAVAILABLE);
 }
 
-TEST(VaultDirectory, TheLocalDataFolderFollowsXdgRules) {
-    struct Case {
-        char const* data_home;
-        char const* home;
-        std::optional<fs::path> expected;
-    };
-    Case const cases[] = {
-        {"/xdg/data", "/home/u", fs::path("/xdg/data/id")},
-        {nullptr, "/home/u", fs::path("/home/u/.local/share/id")},
-        {"relative/data", "/home/u", fs::path("/home/u/.local/share/id")},
-        {"", "/home/u", fs::path("/home/u/.local/share/id")},
-        {nullptr, nullptr, std::nullopt},
-        {nullptr, "relative", std::nullopt},
-    };
-    auto set = [](char const* name, char const* value) { value ? ::setenv(name, value, 1) : ::unsetenv(name); };
-    std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    for (auto const& each : cases) {
-        set("XDG_DATA_HOME", each.data_home);
-        set("HOME", each.home);
-        auto resolved = xdg_local_data_dir("id");
-        if (each.expected)
-            EXPECT_EQ(resolved.value(), *each.expected);
-        else
-            EXPECT_EQ(resolved.error().text, VAULT_UNAVAILABLE);
-    }
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", saved_home.c_str(), 1);
-}
-
 } // namespace
 } // namespace vrel::vault

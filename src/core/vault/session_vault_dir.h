@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 namespace vrel::vault {
 
@@ -18,10 +17,5 @@ inline constexpr char DIAGNOSTIC_SESSION_FOLDER[] = "session";
 // cause is dropped).
 Result<std::filesystem::path> session_vault_dir(std::optional<std::filesystem::path> const& diagnostic_dir,
                                                 Result<std::filesystem::path> const& local_data_dir);
-
-// The application's local data directory by the XDG rules: $XDG_DATA_HOME when it is an absolute
-// path, else $HOME/.local/share; joined with the application identifier. Fails with
-// VAULT_UNAVAILABLE when neither gives an absolute path.
-Result<std::filesystem::path> xdg_local_data_dir(std::string_view identifier);
 
 } // namespace vrel::vault
