@@ -41,7 +41,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 
-"$program"
+"$program" </dev/null
 status=$?
 [ $status -ne 0 ] && cat "$HOME/keyring.log"
 exit $status
