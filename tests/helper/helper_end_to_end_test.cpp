@@ -490,6 +490,34 @@ TEST_F(HelperEndToEnd, streams_that_start_or_are_unmuted_during_a_call_are_muted
     EXPECT_TRUE(journal_files(journal).empty());
 }
 
+TEST_F(HelperEndToEnd, streams_of_a_server_that_restarted_during_a_call_count_as_given_back) {
+    play_other();
+    auto helper = start_helper();
+    ASSERT_EQ(helper->request(acquire_line("call-1")), SUCCESS_LINE);
+    ASSERT_EQ(journal_files(journal).size(), 1u);
+
+    // The server dies and comes back; its streams come back as new streams with new indexes
+    // (the first of which is the old stream's index again).
+    players.clear();
+    daemon.kill9();
+    daemon.start();
+    auto replayed = play_other();
+    std::this_thread::sleep_for(300ms); // a few passes of the helper with the new server
+
+    // The old stream is gone and counts as given back. A pass that found no server broke the
+    // call's control (release then reports why); one that met the new server muted the new
+    // stream. Either way everything is given back and the journal is gone.
+    auto answer = helper->request(release_line("call-1"));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(*answer == SUCCESS_LINE || answer->starts_with("{\"error\":\"Core Audio: ")) << *answer;
+    EXPECT_FALSE(states()[replayed]);
+    EXPECT_TRUE(journal_files(journal).empty());
+    helper->close_input();
+    auto status = helper->child().wait_for(20s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << helper_log(1);
+}
+
 TEST_F(HelperEndToEnd, every_descriptor_of_the_helper_closes_on_exec) {
     play_other();
     auto helper = start_helper();

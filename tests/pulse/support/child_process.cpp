@@ -32,7 +32,27 @@ std::vector<std::string> child_environment(std::vector<std::string> const& overr
     return result;
 }
 
+namespace {
+
+// A test program started with a standard descriptor closed would hand a pipe end out as 0, 1 or
+// 2, which dup2 cannot move into place: fill the gaps with /dev/null first.
+void ensure_standard_descriptors() {
+    while (true) {
+        int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (fd > 2) {
+            ::close(fd);
+            return;
+        }
+        ::fcntl(fd, F_SETFD, 0); // a standard descriptor is meant to be inherited
+    }
+}
+
+} // namespace
+
 ChildProcess ChildProcess::spawn(SpawnOptions const& options) {
+    ensure_standard_descriptors();
     auto environment = child_environment(options.environment_overrides);
     std::vector<char*> argv;
     for (auto const& argument : options.arguments)
