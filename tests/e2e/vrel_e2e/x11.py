@@ -2,6 +2,7 @@
 
 import re
 import subprocess
+import time
 from dataclasses import dataclass
 
 from .processes import wait_until
@@ -125,6 +126,17 @@ class Display:
     def request_close(self, window):
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
         self._run(self._wm_close_tool, str(window))
+
+    def drag(self, start, end, steps=20, button=1):
+        """Presses at start, moves the pointer to end in steps, releases: a person's drag."""
+        (x0, y0), (x1, y1) = start, end
+        self._run("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", str(button))
+        for step in range(1, steps + 1):
+            x = x0 + (x1 - x0) * step // steps
+            y = y0 + (y1 - y0) * step // steps
+            self._run("xdotool", "mousemove", "--sync", str(x), str(y))
+            time.sleep(0.02)
+        self._run("xdotool", "mouseup", str(button))
 
     def click(self, x, y, button=1):
         self._run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
