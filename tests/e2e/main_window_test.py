@@ -9,7 +9,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import new_tab_button_faded, wait_for_bar  # noqa: E402
+from vrel_e2e.tab_bar import new_tab_button_faded, wait_for_bar, warning_strip_shown  # noqa: E402
 
 
 def case(world):
@@ -28,9 +28,17 @@ def case(world):
     expect(drawn, "the tab bar page is not drawn at the top of the window (see main-window.png)")
     # The first snapshot has no tabs and a workspace that is not ready: the page shows the
     # new-tab button disabled. Its script has run and applied the snapshot.
-    faded = wait_until(lambda: new_tab_button_faded(world.screenshot("main-window"), geometry)[0], 10)
-    expect(faded, "the new-tab button is not drawn disabled: the page did not apply its first snapshot "
-           f"(controls seen in the bar: {new_tab_button_faded(world.screenshot('main-window'), geometry)[1]})")
+    # The first snapshot has no tabs and a workspace that is not ready. The page shows the new-tab
+    # button disabled, and queues the first action, whose rejection (while that command is not
+    # there yet) shows the warning strip over the bar. Either look means its script ran and
+    # applied the snapshot.
+    def snapshot_look():
+        image = world.screenshot("main-window")
+        return new_tab_button_faded(image, geometry)[0] or warning_strip_shown(image, geometry)
+
+    expect(wait_until(snapshot_look, 10), "neither a disabled new-tab button nor the warning strip: the page did "
+           f"not apply its first snapshot (controls seen in the bar: "
+           f"{new_tab_button_faded(world.screenshot('main-window'), geometry)[1]})")
     expect(app.running(), "the program ended on its own")
 
     world.x.request_close(window)

@@ -10,6 +10,7 @@ import time
 from .images import hex_colour
 
 TAB_BAR_HEIGHT = 44
+WARNING_STRIP = hex_colour("#fff3d8")
 BLANK_COLOURS = (hex_colour("#ffffff"), hex_colour("#f6f5f4"), hex_colour("#000000"))
 
 
@@ -69,3 +70,8 @@ def new_tab_button_faded(image, geometry):
     if not left or not right:
         return False, runs
     return left[0][2] > min(r[2] for r in right) + 60, runs
+
+
+def warning_strip_shown(image, geometry):
+    """True when the bar's amber warning strip (a rejected action or a workspace error) is up."""
+    return image.share_near(WARNING_STRIP, geometry.x, geometry.y, geometry.width, TAB_BAR_HEIGHT, tolerance=12) > 0.2
