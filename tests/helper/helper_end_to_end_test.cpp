@@ -403,6 +403,10 @@ TEST_F(HelperEndToEnd, a_second_helper_is_refused_until_the_first_has_ended_its_
     auto stream = play_other();
     auto first = start_helper();
     auto second = start_helper();
+    // Each helper takes the lock for a moment at start to recover; a release (which never needs
+    // the lock) is answered only once that start-up is over.
+    ASSERT_EQ(first->request(release_line("no-call")), SUCCESS_LINE);
+    ASSERT_EQ(second->request(release_line("no-call")), SUCCESS_LINE);
     ASSERT_EQ(first->request(acquire_line("call-1")), SUCCESS_LINE);
     EXPECT_EQ(second->request(acquire_line("call-2")), ANOTHER_INSTANCE_LINE);
     EXPECT_EQ(second->request(RECOVER_LINE), ANOTHER_INSTANCE_LINE);
