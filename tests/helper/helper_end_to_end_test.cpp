@@ -208,8 +208,18 @@ public:
         : m_watcher(ChildProcess::spawn({.arguments = {"stdbuf", "-oL", "pactl", "subscribe"},
                                          .environment_overrides = daemon.client_environment(),
                                          .pipe_stdout = true})) {
-        // pactl needs a moment to connect and subscribe; nothing to wait on from outside.
-        std::this_thread::sleep_for(300ms);
+        // Ready once an event of our own comes through: every client that connects is one.
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            daemon.pactl({"info"});
+            pollfd watch{fd(), POLLIN, 0};
+            if (::poll(&watch, 1, 200) == 1) {
+                std::this_thread::sleep_for(50ms);
+                take_changes();
+                return;
+            }
+        }
+        ADD_FAILURE() << "pactl subscribe never reported an event";
     }
     int fd() const { return m_watcher.stdout_fd(); }
 
