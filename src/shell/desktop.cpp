@@ -3,10 +3,9 @@
 #include "core/app/app.h"
 #include "core/app/desktop_state.h"
 #include "core/app/setup.h"
-#include "core/channel/invoke_handler.h"
-#include "core/config/permissions.h"
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
+#include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread.h"
 #include "shell/shell_host.h"
@@ -40,26 +39,6 @@ void start_gtk() {
     g_log_set_default_handler(previous, nullptr);
     if (!started)
         fatal();
-}
-
-LocalPage serve_local_page(std::string_view url_path) {
-    auto page = MUST(serve_page(url_path));
-    return LocalPage{std::move(page.body), std::move(page.content_type), std::move(page.content_security_policy)};
-}
-
-CommandRouting command_routing(App& app) {
-    return CommandRouting{
-        admit_command,
-        [&app](IncomingCommand incoming) {
-            auto arguments = nlohmann::json::parse(incoming.arguments_json, nullptr, /*allow_exceptions=*/false);
-            if (arguments.is_discarded())
-                arguments = nlohmann::json::object(); // the bridge only sends JSON text; decoding judges the rest
-            return invoke_handler(app, Request{std::move(incoming.command), std::move(arguments),
-                                               std::move(incoming.label),
-                                               [reply = incoming.reply](Answer answer) { reply.answer(std::move(answer)); }});
-        },
-        [](std::string_view command) { return command_not_found_text(command); },
-    };
 }
 
 void set_default_icons(Configuration const& configuration) {
@@ -109,7 +88,7 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     }
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
     options.pages = serve_local_page;
-    options.routing = command_routing(desktop->app);
+    options.routing = app_routing(desktop->app);
     options.main_navigation_policy = [](std::string_view url) { return is_local_origin(url); };
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);

@@ -1,5 +1,6 @@
 #include "shell/desktop_view.h"
 
+#include "core/channel/arguments.h"
 #include "shell/embedded_scripts.h"
 #include "shell/main_thread.h"
 #include "shell/web_context.h"
@@ -48,10 +49,6 @@ std::optional<std::string> string_property(JSCValue* object, char const* name) {
         return std::nullopt;
     GCharPtr text(jsc_value_to_string(property.get()));
     return std::string(text.get());
-}
-
-std::string decoding_text(std::string_view command, std::string_view key) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`";
 }
 
 nlohmann::json parse_arguments(std::string const& text) {
@@ -154,23 +151,28 @@ void DesktopView::run_framework_command(IncomingCommand command) {
 }
 
 void DesktopView::listen(IncomingCommand const& command) {
-    auto arguments = parse_arguments(command.arguments_json);
-    if (!arguments.is_object() || !arguments.contains("event") || !arguments["event"].is_string() ||
-        arguments["event"].get_ref<std::string const&>().empty())
-        return command.reply.reject(decoding_text("listen", "event"));
+    auto json = parse_arguments(command.arguments_json);
+    Arguments arguments(command.command, json);
+    auto event = arguments.text("event");
+    if (!event || event->empty())
+        return command.reply.reject(invalid_argument_text(command.command, "event"));
     auto id = ++m_last_listener_id;
-    m_listeners.emplace(id, arguments["event"].get<std::string>());
+    m_listeners.emplace(id, std::move(*event));
     command.reply.resolve(std::to_string(id));
 }
 
 void DesktopView::unlisten(IncomingCommand const& command) {
-    auto arguments = parse_arguments(command.arguments_json);
-    if (!arguments.is_object() || !arguments.contains("event") || !arguments["event"].is_string())
-        return command.reply.reject(decoding_text("unlisten", "event"));
-    if (!arguments.contains("eventId") || !arguments["eventId"].is_number_unsigned())
-        return command.reply.reject(decoding_text("unlisten", "eventId"));
-    auto found = m_listeners.find(arguments["eventId"].get<std::uint64_t>());
-    if (found != m_listeners.end() && found->second == arguments["event"].get_ref<std::string const&>())
+    auto json = parse_arguments(command.arguments_json);
+    Arguments arguments(command.command, json);
+    auto event = arguments.text("event");
+    if (!event)
+        return command.reply.reject(event.error().text);
+    auto id = arguments.unsigned64("eventId");
+    if (!id)
+        return command.reply.reject(id.error().text);
+    // Unlistening twice, or an id of another event, changes nothing.
+    auto found = m_listeners.find(*id);
+    if (found != m_listeners.end() && found->second == *event)
         m_listeners.erase(found);
     command.reply.resolve("null");
 }

@@ -41,6 +41,11 @@ void ShellHost::attach(DesktopShell& shell) {
         m_shell->request_exit(*m_pending_exit);
 }
 
+void ShellHost::detach() {
+    assert_main_thread();
+    m_shell = nullptr;
+}
+
 Result<std::string> ShellHost::view_url(std::string_view label) {
     return on_main([&]() -> Result<std::string> {
         if (m_shell == nullptr || m_shell->find_view(label) == nullptr)

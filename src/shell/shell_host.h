@@ -17,6 +17,8 @@ public:
     // Main thread. From here on the host acts on `shell`, which must outlive every later call.
     // An exit requested before is carried out now.
     void attach(DesktopShell& shell);
+    // Main thread. From here on every view and window operation fails as if nothing were open.
+    void detach();
 
     Result<std::string> view_url(std::string_view label) override;
     Result<void> emit(std::string_view label, std::string_view event, std::string payload_json) override;

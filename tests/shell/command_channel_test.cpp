@@ -134,10 +134,10 @@ TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
 TEST_F(CommandChannel, FrameworkCommandsRejectUndecodableArguments) {
     TestView bar(shared->context, shared->routing, "quivra");
     page_at(bar, LOCAL_PAGE);
-    EXPECT_EQ(invoke(bar, "plugin:event|listen"), refusal("invalid args `event` for command `listen`"));
-    EXPECT_EQ(invoke(bar, "plugin:event|listen", {{"event", 7}}), refusal("invalid args `event` for command `listen`"));
+    EXPECT_EQ(invoke(bar, "plugin:event|listen"), refusal("Argumento inválido para o comando plugin:event|listen: event"));
+    EXPECT_EQ(invoke(bar, "plugin:event|listen", {{"event", 7}}), refusal("Argumento inválido para o comando plugin:event|listen: event"));
     EXPECT_EQ(invoke(bar, "plugin:event|unlisten", {{"event", "desktop-tabs"}, {"eventId", -1}}),
-              refusal("invalid args `eventId` for command `unlisten`"));
+              refusal("Argumento inválido para o comando plugin:event|unlisten: eventId"));
     EXPECT_EQ(invoke(bar, "plugin:window|start_dragging"), (Json{{"ok", true}, {"value", nullptr}}));
 }
 

@@ -23,11 +23,17 @@ bool run_until(std::function<bool()> const& done, unsigned max_seconds) {
     bool expired = false;
     guint timer = g_timeout_add_seconds(
         max_seconds, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
-    while (!done() && !expired)
+    // Conditions that other threads change wake no main loop: look again now and then.
+    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool met = done();
+    while (!met && !expired) {
         g_main_context_iteration(nullptr, TRUE);
+        met = done();
+    }
+    g_source_remove(tick);
     if (!expired)
         g_source_remove(timer);
-    return !expired;
+    return met;
 }
 
 bool RecordingCommands::invoke(IncomingCommand command) {
@@ -76,6 +82,14 @@ void TestView::load_html(std::string const& html, std::string const& base_url) {
 }
 
 std::string TestView::call(std::string const& script, std::map<std::string, std::string> const& arguments) {
+    return call_script(m_view->web_view(), script, arguments);
+}
+
+bool wait_until_loaded(DesktopView const& view) {
+    return run_until([&] { return !view.committed_url().empty() && !webkit_web_view_is_loading(view.web_view()); });
+}
+
+std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     for (auto const& [name, value] : arguments)
@@ -88,7 +102,7 @@ std::string TestView::call(std::string const& script, std::map<std::string, std:
     auto outcome = std::make_shared<Outcome>();
     auto body = read_test_file(script);
     webkit_web_view_call_async_javascript_function(
-        m_view->web_view(), body.c_str(), -1, g_variant_builder_end(&builder), nullptr, script.c_str(), nullptr,
+        view, body.c_str(), -1, g_variant_builder_end(&builder), nullptr, script.c_str(), nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
             auto& outcome = **holder;

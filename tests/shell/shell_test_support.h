@@ -8,6 +8,8 @@
 #include "shell/web_context.h"
 
 #include <functional>
+
+typedef struct _WebKitWebView WebKitWebView;
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +38,13 @@ struct RecordingCommands {
     std::vector<Call> calls;
     bool invoke(IncomingCommand command);
 };
+
+// Runs the function body in tests/shell/pages/`script` in the page world of the view's top frame
+// with string arguments, and returns the string it resolves with.
+std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments);
+
+// Waits until the view has committed a document and is done loading.
+bool wait_until_loaded(DesktopView const& view);
 
 // One web view of ours in a window of its own on the test display.
 class TestView {

@@ -1,0 +1,31 @@
+#include "shell/app_routing.h"
+
+#include "core/channel/invoke_handler.h"
+#include "core/config/pages.h"
+#include "core/config/permissions.h"
+
+namespace vrel::shell {
+
+CommandRouting app_routing(App& app) {
+    return CommandRouting{
+        admit_command,
+        [&app](IncomingCommand incoming) {
+            // The bridge sends JSON text it made itself; anything else decodes as no arguments,
+            // which the command's own decoding then refuses.
+            auto arguments = nlohmann::json::parse(incoming.arguments_json, nullptr, /*allow_exceptions=*/false);
+            if (arguments.is_discarded())
+                arguments = nlohmann::json::object();
+            return invoke_handler(app, Request{std::move(incoming.command), std::move(arguments),
+                                               std::move(incoming.label),
+                                               [reply = incoming.reply](Answer answer) { reply.answer(std::move(answer)); }});
+        },
+        command_not_found_text,
+    };
+}
+
+LocalPage serve_local_page(std::string_view url_path) {
+    auto page = MUST(serve_page(url_path));
+    return LocalPage{std::move(page.body), std::move(page.content_type), std::move(page.content_security_policy)};
+}
+
+} // namespace vrel::shell

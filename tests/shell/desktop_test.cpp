@@ -1,0 +1,303 @@
+// The desktop as the program builds it, on the test's own display: the main window and its tab
+// bar page, the real permission table and command layer behind the channel, the Host, the
+// window-state store, message dialogs and exit requests.
+
+#include "shell_test_support.h"
+
+#include "core/app/app.h"
+#include "core/app/setup.h"
+#include "core/util/origin.h"
+#include "shell/app_routing.h"
+#include "shell/desktop_shell.h"
+#include "shell/main_thread.h"
+#include "shell/shell_host.h"
+
+#include <atomic>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+namespace vrel::shell::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "shell-desktop-test.XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
+    std::filesystem::path const& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::vector<GtkWidget*> message_dialogs() {
+    std::vector<GtkWidget*> dialogs;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            dialogs.push_back(GTK_WIDGET(item->data));
+    g_list_free(toplevels);
+    return dialogs;
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto* dialog : message_dialogs())
+            gtk_widget_destroy(dialog);
+        // The command tasks may still wait for the main thread: the App is ended on another thread
+        // while this one keeps serving them, after the shell is gone so that no new ones start.
+        m_host.detach();
+        m_shell.reset();
+        std::atomic<bool> ended = false;
+        std::thread ender([&] {
+            m_app.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(run_until([&] { return ended.load(); }));
+        ender.join();
+    }
+
+    std::filesystem::path state_file() const { return m_folder.path() / "config" / ".window-state.json"; }
+
+    void save_state(std::string const& text) {
+        std::filesystem::create_directories(state_file().parent_path());
+        std::ofstream(state_file()) << text;
+    }
+
+    void start(InitialVisibility visibility = InitialVisibility::Shown) {
+        m_app = std::make_unique<App>(m_host);
+        char const* args[] = {"vrel-quivra"};
+        ASSERT_TRUE(setup(*m_app, SetupEnvironment{args, m_folder.path() / "tmp", m_folder.path() / "data",
+                                                   static_cast<std::uint64_t>(::getpid())}));
+        DesktopOptions options;
+        options.visibility = visibility;
+        options.window_state_file = state_file();
+        options.pages = serve_local_page;
+        options.routing = app_routing(*m_app);
+        options.main_navigation_policy = [](std::string_view url) { return is_local_origin(url); };
+        m_shell = DesktopShell::create(std::move(options));
+        m_host.attach(*m_shell);
+    }
+
+    DesktopView& bar() { return m_shell->main_window().tab_bar(); }
+    GtkWindow* window() { return m_shell->main_window().window(); }
+
+    Json invoke(std::string const& command, Json const& args = Json::object()) {
+        return Json::parse(call_script(bar().web_view(), "invoke.js", {{"command", command}, {"args", args.dump()}}));
+    }
+
+    TemporaryFolder m_folder;
+    ShellHost m_host;
+    std::unique_ptr<App> m_app;
+    std::unique_ptr<DesktopShell> m_shell;
+};
+
+TEST_F(Desktop, TheMainWindowIsFramelessAndCarriesItsSettings) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    EXPECT_STREQ(gtk_window_get_title(window()), "Vrel Quivra");
+    EXPECT_STREQ(gtk_window_get_role(window()), "quivra");
+    EXPECT_FALSE(gtk_window_get_decorated(window()));
+    EXPECT_TRUE(gtk_window_get_resizable(window()));
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    EXPECT_EQ(width, 1366);
+    EXPECT_EQ(height, 900);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_allocated_height(bar().widget()) == TAB_BAR_HEIGHT; }));
+
+    // The minimum size holds whatever is asked for.
+    gtk_window_resize(window(), 300, 200);
+    ASSERT_TRUE(run_until([&] {
+        gtk_window_get_size(window(), &width, &height);
+        return width != 1366;
+    }));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+}
+
+TEST_F(Desktop, TheTabBarPageReachesTheCommandLayerThroughTheWholeChannel) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    EXPECT_EQ(bar().committed_url(), "vrel://localhost/index.html");
+    auto snapshot = invoke("tabs_snapshot");
+    ASSERT_EQ(snapshot["ok"], true) << snapshot;
+    EXPECT_TRUE(snapshot["value"].contains("tabs")) << snapshot;
+    EXPECT_EQ(invoke("tabs_action"), (Json{{"ok", false},
+                                           {"error", "Argumento inválido para o comando tabs_action: action"},
+                                           {"type", "string"}}));
+    EXPECT_EQ(invoke("read_session"), (Json{{"ok", false},
+                                            {"error", "Command read_session not allowed by ACL"},
+                                            {"type", "string"}}));
+}
+
+TEST_F(Desktop, EventsEmittedThroughTheHostReachTheTabBarPage) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    // The page listens before it asks for its first snapshot.
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    auto snapshot = Json{{"revision", 100},
+                         {"workspace_ready", true},
+                         {"tabs", {{{"id", "a"}, {"title", "<b>Início</b>"}, {"loading", false}}}},
+                         {"active", "a"}};
+    Result<void> emitted = fail("not sent yet");
+    std::atomic<bool> sent = false;
+    std::thread worker([&] {
+        emitted = m_host.emit("quivra", "desktop-tabs", snapshot.dump());
+        sent = true;
+    });
+    ASSERT_TRUE(run_until([&] { return sent.load(); }));
+    worker.join();
+    ASSERT_TRUE(run_until([&] { return call_script(bar().web_view(), "count_tabs.js", {}) != "[]"; }));
+    EXPECT_TRUE(emitted);
+    EXPECT_EQ(call_script(bar().web_view(), "count_tabs.js", {}), R"(["<b>Início</b>"])");
+    EXPECT_EQ(m_host.emit("tab-9", "desktop-tabs", "{}"), fail("Janela ou visualização não encontrada"));
+}
+
+TEST_F(Desktop, TheMainViewStaysOnTheLocalOrigin) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    std::vector<std::string> committed;
+    auto handler = g_signal_connect(bar().web_view(), "load-changed",
+                                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer list) {
+                                        if (event == WEBKIT_LOAD_COMMITTED)
+                                            static_cast<std::vector<std::string>*>(list)->push_back(
+                                                webkit_web_view_get_uri(view));
+                                    }),
+                                    &committed);
+    call_script(bar().web_view(), "navigate.js", {{"url", "https://quivra.vrel.com.br/"}});
+    call_script(bar().web_view(), "navigate.js", {{"url", "vrel://localhost/index.html?again"}});
+    ASSERT_TRUE(run_until([&] { return !committed.empty(); }));
+    g_signal_handler_disconnect(bar().web_view(), handler);
+    EXPECT_EQ(committed, std::vector<std::string>{"vrel://localhost/index.html?again"});
+}
+
+TEST_F(Desktop, TheHostAnswersTheCommittedUrlOfAView) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    Result<std::string> url = fail("not asked yet");
+    std::atomic<bool> answered = false;
+    std::thread worker([&] {
+        url = m_host.view_url("quivra");
+        answered = true;
+    });
+    ASSERT_TRUE(run_until([&] { return answered.load(); }));
+    worker.join();
+    EXPECT_EQ(url, "vrel://localhost/index.html");
+    EXPECT_FALSE(m_host.view_url("tab-0"));
+}
+
+TEST_F(Desktop, ASavedStateIsRestoredAndAPositionOffEveryMonitorIsMovedOntoOne) {
+    save_state(R"({"quivra":{"x":4000,"y":3000,"width":1000,"height":700,"maximized":false,"visible":true,"fullscreen":false}})");
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    int x = -1;
+    int y = -1;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    gtk_window_get_position(window(), &x, &y);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 700);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST_F(Desktop, ADamagedStateFileMeansDefaults) {
+    save_state("{\"quivra\": {\"width\": 10");
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    EXPECT_EQ(width, 1366);
+    EXPECT_EQ(height, 900);
+}
+
+TEST_F(Desktop, ClosingTheWindowSavesItsStateAndEndsTheLoopWithZero) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    gtk_window_move(window(), 40, 30);
+    ASSERT_TRUE(run_until([&] {
+        int x = 0, y = 0;
+        gtk_window_get_position(window(), &x, &y);
+        return x == 40 && y == 30;
+    }));
+    EXPECT_TRUE(m_host.close_window("quivra"));
+    ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
+    EXPECT_EQ(m_shell->run(), 0);
+    auto states = read_window_states(state_file());
+    ASSERT_TRUE(states.contains("quivra"));
+    EXPECT_EQ(states["quivra"], (WindowState{40, 30, 1366, 900, false, true, false}));
+}
+
+TEST_F(Desktop, InDiagnosticModeTheStoreDecidesWhetherTheWindowShows) {
+    save_state(R"({"quivra":{"x":0,"y":0,"width":1000,"height":700,"maximized":false,"visible":false,"fullscreen":false}})");
+    start(InitialVisibility::FromStore);
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window())));
+}
+
+TEST_F(Desktop, InDiagnosticModeWithoutASavedStateTheWindowShows) {
+    start(InitialVisibility::FromStore);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window())));
+}
+
+TEST_F(Desktop, MessagesOpenDialogsOfTheirOwnWithoutWaitingAndShowTheirTextAsIs) {
+    start();
+    std::string const markup = "<b>Falha</b> %s %n &amp; " + std::string(400, 'x');
+    std::thread worker([&] {
+        m_host.show_message(markup, MessageKind::Error);
+        m_host.show_message("Você está na versão atual.", MessageKind::Information);
+    });
+    worker.join(); // the worker never waited for the user
+    ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 2; }));
+    std::map<std::string, GtkMessageType> shown;
+    for (auto* dialog : message_dialogs()) {
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Vrel Quivra — Atualizações");
+        EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), nullptr);
+        gchar* text = nullptr;
+        gboolean markup_used = TRUE;
+        GtkMessageType type;
+        g_object_get(dialog, "text", &text, "use-markup", &markup_used, "message-type", &type, nullptr);
+        EXPECT_FALSE(markup_used);
+        shown[text] = type;
+        g_free(text);
+    }
+    EXPECT_EQ(shown, (std::map<std::string, GtkMessageType>{{markup, GTK_MESSAGE_ERROR},
+                                                             {"Você está na versão atual.", GTK_MESSAGE_INFO}}));
+    // Answering one leaves the other open.
+    gtk_dialog_response(GTK_DIALOG(message_dialogs().front()), GTK_RESPONSE_OK);
+    ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
+}
+
+TEST_F(Desktop, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
+    start();
+    std::thread worker([&] { m_host.request_exit(3); });
+    EXPECT_EQ(m_shell->run(), 3);
+    worker.join();
+}
+
+} // namespace
+} // namespace vrel::shell::testing
+
+int main(int argc, char** argv) {
+    vrel::shell::adopt_main_thread();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "no display: run this test through run_with_display.sh\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
