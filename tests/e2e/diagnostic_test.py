@@ -76,8 +76,17 @@ def own_directory_is_accepted(world):
     close_and_expect_exit(world, app, window, "own folder")
 
 
+def can_give_files_away():
+    """Only the real root can hand a folder to another user (not a user namespace's root)."""
+    fields = Path("/proc/self/uid_map").read_text().split()
+    return os.geteuid() == 0 and fields[:3] == ["0", "0", "4294967295"]
+
+
 def planted_names_are_refused(world):
     for what, plant in REFUSED.items():
+        if "chown" in plant and not can_give_files_away():
+            print(f"skipped: {what} (needs the real root)")
+            continue
         app = world.start_desktop("--diagnostic", before_exec=plant)
         status = app.wait(30)
         expect(status is not None, f"with {what} at the folder's name the program started")
