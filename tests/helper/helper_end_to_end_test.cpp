@@ -317,7 +317,30 @@ pid_t helper_pid_of(std::filesystem::path const& journal_file) {
     return static_cast<pid_t>(std::stol(name.substr(7, name.find('-', 7) - 7)));
 }
 
+// Every write of the helper (journal, requests to the server, its own wake-ups) takes 20 ms
+// longer under strace, so that a kill that follows the first stream change the server reports
+// lands well before the last one, however busy the machine is.
+std::vector<std::string> const SLOW_WRITES = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                              "trace=write,writev,sendmsg,sendto", "-e",
+                                              "inject=write,writev,sendmsg,sendto:delay_exit=20000"};
+
+// Kills the helper (named by its journal) that runs under strace. strace would hold the dying
+// threads until its current delay ends; without strace they die at once, and the kill, already
+// pending, comes before anything else the helper could do.
+void kill_helper(HelperProcess& wrapped) {
+    auto files = journal_files(wrapped.journal_directory());
+    ASSERT_EQ(files.size(), 1u);
+    auto helper_pid = helper_pid_of(files.front());
+    ::kill(helper_pid, SIGKILL);
+    wrapped.child().kill_and_reap();
+    for (int attempt = 0; attempt < 1000 && process_is_alive(helper_pid); ++attempt)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(process_is_alive(helper_pid));
+}
+
 TEST_P(HelperKilled, a_new_helpers_recover_brings_every_stream_back_and_leaves_no_journal) {
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
     constexpr int STREAMS = 24;
     play_others(STREAMS, 6);
     auto before = states();
@@ -329,45 +352,32 @@ TEST_P(HelperKilled, a_new_helpers_recover_brings_every_stream_back_and_leaves_n
     case KillPoint::JournalWrittenNothingMuted: {
         // strace holds the helper's thread for 20 s right after its first rename, the journal's
         // move into place: the mutes that follow it cannot have started when the kill comes.
-        if (::access("/usr/bin/strace", X_OK) != 0)
-            GTEST_SKIP() << "strace is not installed";
         JournalWatch watch(journal);
         doomed = start_helper({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
                                "-e", "inject=rename,renameat,renameat2:delay_exit=20000000:when=1"});
         doomed->send(acquire_line("call-1"));
         ASSERT_TRUE(watch.wait_for(1));
-        auto files = journal_files(journal);
-        ASSERT_EQ(files.size(), 1u);
-        auto helper_pid = helper_pid_of(files.front());
-        ::kill(helper_pid, SIGKILL);
-        // strace would hold the dying threads until its delay ends; without it they die at once,
-        // and the kill, already pending, comes before anything else the helper could do.
-        doomed->child().kill_and_reap();
-        for (int attempt = 0; attempt < 1000 && process_is_alive(helper_pid); ++attempt)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_FALSE(process_is_alive(helper_pid));
+        kill_helper(*doomed);
         break;
     }
     case KillPoint::BetweenTwoMutes: {
         StreamEvents events(daemon);
-        doomed = start_helper();
+        doomed = start_helper(SLOW_WRITES);
         doomed->send(acquire_line("call-1"));
         ASSERT_TRUE(events.wait_for_change());
         daemon.signal(SIGSTOP); // no further mute can be applied while the helper dies
-        ::kill(helper_pid_of(journal_files(journal).at(0)), SIGKILL);
-        doomed->child().wait_for(10s);
+        kill_helper(*doomed);
         daemon.signal(SIGCONT);
         break;
     }
     case KillPoint::DuringRestore: {
-        doomed = start_helper();
+        doomed = start_helper(SLOW_WRITES);
         ASSERT_EQ(doomed->request(acquire_line("call-1")), SUCCESS_LINE);
         StreamEvents events(daemon);
         doomed->send(release_line("call-1"));
         ASSERT_TRUE(events.wait_for_change());
         daemon.signal(SIGSTOP);
-        doomed->child().signal(SIGKILL);
-        doomed->child().wait_for(10s);
+        kill_helper(*doomed);
         daemon.signal(SIGCONT);
         break;
     }

@@ -35,7 +35,7 @@ std::vector<std::string> helper_arguments(std::vector<std::string> arguments, st
 HelperProcess::HelperProcess(std::uint32_t parent_pid, std::filesystem::path const& journal_directory,
                              std::vector<std::string> environment, std::filesystem::path const& log,
                              std::vector<std::string> wrapper)
-    : m_child(ChildProcess::spawn({
+    : m_journal_directory(journal_directory), m_child(ChildProcess::spawn({
           .arguments = helper_arguments(std::move(wrapper), parent_pid, journal_directory),
           .environment_overrides = std::move(environment),
           .output_file = log.string(),

@@ -38,8 +38,10 @@ public:
     void close_input() { m_child.close_stdin(); }
     ChildProcess& child() { return m_child; }
     pid_t pid() const { return m_child.pid(); }
+    std::filesystem::path const& journal_directory() const { return m_journal_directory; }
 
 private:
+    std::filesystem::path m_journal_directory;
     ChildProcess m_child;
     std::string m_buffer;
 };
