@@ -28,6 +28,13 @@ using Json = nlohmann::json;
 // Mute state of each stream, by its sink-input index.
 using States = std::map<std::uint32_t, bool>;
 
+// Every write of the helper (journal, requests to the server, its own wake-ups) takes 20 ms
+// longer under strace, so that a kill that follows the first stream change the server reports
+// lands well before the last one, however busy the machine is.
+std::vector<std::string> const SLOW_WRITES = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                              "trace=write,writev,sendmsg,sendto", "-e",
+                                              "inject=write,writev,sendmsg,sendto:delay_exit=20000"};
+
 class HelperEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -260,16 +267,16 @@ TEST_F(HelperEndToEnd, every_stream_is_in_the_journal_before_it_is_muted) {
     auto before = states();
 
     StreamEvents events(daemon);
-    auto helper = start_helper();
+    auto helper = start_helper(SLOW_WRITES);
     helper->send(acquire_line("call-1"));
-    // Freeze the helper at each mute the server reports and compare the journal with the server.
+    // At each mute the server reports, compare the server with the journal. The server is read
+    // first: a capture only adds to the journal, so whatever is muted by then must be in it.
     std::optional<std::string> response;
     int stops = 0;
     while (!response) {
         pollfd watches[2] = {{events.fd(), POLLIN, 0}, {helper->child().stdout_fd(), POLLIN, 0}};
         ASSERT_GT(::poll(watches, 2, 30000), 0) << "the helper neither muted nor answered";
         if (watches[0].revents & POLLIN && events.take_changes() > 0) {
-            helper->child().signal(SIGSTOP);
             auto now = states();
             auto journalled = journal_originals();
             for (auto const& [index, muted] : now)
@@ -277,7 +284,6 @@ TEST_F(HelperEndToEnd, every_stream_is_in_the_journal_before_it_is_muted) {
                     EXPECT_EQ(journalled.count(index), 1u) << "stream " << index << " muted before it was journalled";
                 }
             ++stops;
-            helper->child().signal(SIGCONT);
         }
         if (watches[1].revents & (POLLIN | POLLHUP))
             response = helper->read_line(30s);
@@ -316,13 +322,6 @@ pid_t helper_pid_of(std::filesystem::path const& journal_file) {
     auto name = journal_file.filename().string();
     return static_cast<pid_t>(std::stol(name.substr(7, name.find('-', 7) - 7)));
 }
-
-// Every write of the helper (journal, requests to the server, its own wake-ups) takes 20 ms
-// longer under strace, so that a kill that follows the first stream change the server reports
-// lands well before the last one, however busy the machine is.
-std::vector<std::string> const SLOW_WRITES = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                              "trace=write,writev,sendmsg,sendto", "-e",
-                                              "inject=write,writev,sendmsg,sendto:delay_exit=20000"};
 
 // Kills the helper (named by its journal) that runs under strace. strace would hold the dying
 // threads until its current delay ends; without strace they die at once, and the kill, already
