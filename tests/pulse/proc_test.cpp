@@ -124,8 +124,14 @@ TEST(ProcProcessTable, the_name_is_the_executables_file_name_not_the_command_nam
     auto program = folder / "Web Process (x) ) with a long name";
     std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
     auto child = test::ChildProcess::spawn({.arguments = {program.string(), "30"}});
-    std::this_thread::sleep_for(50ms);
-    auto name = ProcProcessTable().executable_name(static_cast<std::uint32_t>(child.pid()));
+    std::optional<std::string> name;
+    // Until the child has called exec, it is still a copy of this test program.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        name = ProcProcessTable().executable_name(static_cast<std::uint32_t>(child.pid()));
+        if (name && *name != "proc_tests")
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
     child.kill_and_reap();
     std::filesystem::remove_all(folder);
     EXPECT_EQ(name, "Web Process (x) ) with a long name");
