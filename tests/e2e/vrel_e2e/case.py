@@ -165,6 +165,13 @@ def _raise_on_term(signum, frame):
     raise SystemExit(f"stopped by signal {signum}")
 
 
+def _screenshot_at_failure(world):
+    try:
+        world.screenshot("at-failure")
+    except Exception as error:  # the display itself may be what failed
+        print(f"no screenshot at the failure: {error}")
+
+
 def run_case(case):
     """Runs case(world) in its namespace; prints one result line and exits 0 or 1."""
     namespace.ensure_inside_namespace()
@@ -176,13 +183,19 @@ def run_case(case):
     try:
         with contextlib.ExitStack() as stack:
             world = World(args, stack)
-            case(world)
-            status = 0
-    except CaseFailure as failure:
-        print(f"FAIL {name}: {failure}")
+            try:
+                case(world)
+                status = 0
+            except CaseFailure as failure:
+                print(f"FAIL {name}: {failure}")
+                _screenshot_at_failure(world)
+            except BaseException:
+                traceback.print_exc()
+                print(f"FAIL {name}: the case broke (see above)")
+                _screenshot_at_failure(world)
     except BaseException:
         traceback.print_exc()
-        print(f"FAIL {name}: the harness or the case broke (see above)")
+        print(f"FAIL {name}: the harness broke (see above)")
     if status == 0:
         print(f"PASS {name} ({time.monotonic() - started:.1f} s); artifacts in {args.artifacts}")
     else:
