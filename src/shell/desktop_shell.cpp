@@ -6,14 +6,17 @@
 
 namespace vrel::shell {
 
-DesktopShell::DesktopShell(WebContext context, std::unique_ptr<CommandRouting> routing)
-    : m_context(std::move(context)), m_routing(std::move(routing)) {}
+DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
+                           std::unique_ptr<CommandRouting> routing)
+    : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_pages(std::move(pages)),
+      m_routing(std::move(routing)) {}
 
 std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     assert_main_thread();
-    auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
-    std::unique_ptr<DesktopShell> shell(
-        new DesktopShell(std::move(context), std::make_unique<CommandRouting>(std::move(options.routing))));
+    auto context = WebContext::create(options.web_view_data_directory, options.pages);
+    std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
+                                                         std::move(options.pages),
+                                                         std::make_unique<CommandRouting>(std::move(options.routing))));
     auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, MAIN_WINDOW_LABEL,
                                        std::move(options.main_navigation_policy));
     auto* self = shell.get();
@@ -25,7 +28,14 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     return shell;
 }
 
-DesktopShell::~DesktopShell() = default;
+DesktopShell::~DesktopShell() {
+    // Child views go before the window that holds them.
+    m_child_position_signal.reset();
+    for (auto& [label, child] : m_children)
+        if (GtkWidget* parent = gtk_widget_get_parent(child.view->widget()))
+            gtk_container_remove(GTK_CONTAINER(parent), child.view->widget());
+    m_children.clear();
+}
 
 int DesktopShell::run() {
     assert_main_thread();
@@ -52,9 +62,12 @@ void DesktopShell::handle_main_window_gone() {
 }
 
 DesktopView* DesktopShell::find_view(std::string_view label) const {
-    if (m_main_window && !m_main_window_gone && m_main_window->tab_bar().label() == label)
+    if (m_main_window_gone || !m_main_window)
+        return nullptr;
+    if (m_main_window->tab_bar().label() == label)
         return &m_main_window->tab_bar();
-    return nullptr;
+    auto child = m_children.find(label);
+    return child != m_children.end() ? child->second.view.get() : nullptr;
 }
 
 std::optional<std::string> DesktopShell::view_url(std::string_view label) const {
@@ -67,6 +80,78 @@ std::optional<std::string> DesktopShell::view_url(std::string_view label) const 
 void DesktopShell::emit(std::string_view label, std::string const& event, std::string const& payload_json) {
     if (auto* view = find_view(label))
         view->emit(event, payload_json);
+}
+
+namespace {
+
+} // namespace
+
+// The overlay asks where each child view goes: exactly at its bounds, in window coordinates.
+struct DesktopShellSignals {
+    static gboolean on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* area, gpointer self) noexcept {
+        auto& shell = *static_cast<DesktopShell*>(self);
+        for (auto const& [label, child] : shell.m_children) {
+            if (child.view->widget() != widget)
+                continue;
+            *area = GdkRectangle{child.bounds.x, child.bounds.y, std::max(child.bounds.width, 1),
+                                 std::max(child.bounds.height, 1)};
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+WebContext const& DesktopShell::context_for(std::optional<std::filesystem::path> const& directory) {
+    if (!directory || directory == m_data_directory)
+        return m_context;
+    auto found = m_other_contexts.find(*directory);
+    if (found == m_other_contexts.end())
+        found = m_other_contexts.emplace(*directory, WebContext::create(directory, m_pages)).first;
+    return found->second;
+}
+
+Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
+    assert_main_thread();
+    if (m_main_window_gone || options.window_label != MAIN_WINDOW_LABEL)
+        return fail("Janela não encontrada: " + options.window_label);
+    if (find_view(options.label) != nullptr)
+        return fail("Já existe uma visualização com o rótulo " + options.label);
+    if (!m_child_position_signal) {
+        GtkWidget* overlay = m_main_window->content_area();
+        m_child_position_signal = std::make_unique<SignalConnection>(
+            overlay, g_signal_connect(overlay, "get-child-position", G_CALLBACK(DesktopShellSignals::on_child_position), this));
+    }
+    auto view = DesktopView::create(context_for(options.data_directory), *m_routing, options.label);
+    if (!options.initialization_script.empty())
+        view->add_initialization_script(options.initialization_script);
+    GtkWidget* widget = view->widget();
+    m_children.emplace(options.label, ChildView{std::move(view), options.bounds});
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_main_window->content_area()), widget);
+    m_main_window->add_resize_edges(widget);
+    gtk_widget_show(widget);
+    m_children.find(options.label)->second.view->load(options.url);
+    return {};
+}
+
+Result<void> DesktopShell::close_child_view(std::string_view label) {
+    assert_main_thread();
+    auto child = m_children.find(label);
+    if (child == m_children.end())
+        return fail("Visualização não encontrada: " + std::string(label));
+    if (GtkWidget* parent = gtk_widget_get_parent(child->second.view->widget()))
+        gtk_container_remove(GTK_CONTAINER(parent), child->second.view->widget());
+    m_children.erase(child);
+    return {};
+}
+
+Result<void> DesktopShell::set_child_bounds(std::string_view label, ViewBounds bounds) {
+    assert_main_thread();
+    auto child = m_children.find(label);
+    if (child == m_children.end())
+        return fail("Visualização não encontrada: " + std::string(label));
+    child->second.bounds = bounds;
+    gtk_widget_queue_resize(m_main_window->content_area());
+    return {};
 }
 
 } // namespace vrel::shell

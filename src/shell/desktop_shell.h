@@ -4,6 +4,7 @@
 //
 // Main thread only; other threads reach it through post_to_main (the Host does that).
 
+#include "core/app/host.h"
 #include "shell/command_routing.h"
 #include "shell/desktop_view.h"
 #include "shell/main_window.h"
@@ -11,6 +12,7 @@
 #include "shell/web_context.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,12 @@ public:
     // Sends the event to the view with that label, if it exists and listens to it.
     void emit(std::string_view label, std::string const& event, std::string const& payload_json);
 
+    // Child views of the main window, placed in window coordinates above the tab bar's column.
+    // Each creation fails when the label is taken or the window is gone.
+    Result<void> create_child_view(ChildViewOptions const& options);
+    Result<void> close_child_view(std::string_view label);
+    Result<void> set_child_bounds(std::string_view label, ViewBounds bounds);
+
     MainWindow& main_window() const noexcept { return *m_main_window; }
     // False once the main window has been destroyed.
     bool main_window_open() const noexcept { return !m_main_window_gone; }
@@ -57,10 +65,24 @@ public:
     CommandRouting const& routing() const noexcept { return *m_routing; }
 
 private:
-    DesktopShell(WebContext context, std::unique_ptr<CommandRouting> routing);
+    DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
+                 std::unique_ptr<CommandRouting> routing);
     void handle_main_window_gone();
 
+    // The web context whose data lives in `directory` (absent: the shell's own).
+    WebContext const& context_for(std::optional<std::filesystem::path> const& directory);
+
     WebContext m_context;
+    std::optional<std::filesystem::path> m_data_directory;
+    PageServer m_pages;
+    std::map<std::filesystem::path, WebContext> m_other_contexts;
+    struct ChildView {
+        std::unique_ptr<DesktopView> view;
+        ViewBounds bounds;
+    };
+    friend struct DesktopShellSignals;
+    std::map<std::string, ChildView, std::less<>> m_children;
+    std::unique_ptr<SignalConnection> m_child_position_signal;
     std::unique_ptr<CommandRouting> m_routing;
     std::unique_ptr<MainWindow> m_main_window;
     std::optional<int> m_exit_code;

@@ -120,6 +120,10 @@ GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()
 
 void DesktopView::load(std::string const& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
 
+void DesktopView::add_initialization_script(std::string const& source) {
+    add_top_frame_script(m_content_manager.get(), source.c_str(), nullptr);
+}
+
 void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
     auto command = string_property(message, "command");
     auto arguments = string_property(message, "args");

@@ -63,6 +63,10 @@ public:
 
     void load(std::string const& url);
 
+    // Adds a script that runs in the page world of every top-frame document, at its start,
+    // after the page-facing channel.
+    void add_initialization_script(std::string const& source);
+
     // Delivers `event` with the payload (JSON text) to the top frame's listeners, when the
     // document there listens to it; otherwise does nothing.
     void emit(std::string const& event, std::string const& payload_json);

@@ -146,13 +146,16 @@ void MainWindow::build() {
     minimum.min_height = MAIN_WINDOW_MIN_HEIGHT;
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
 
+    // The overlay spans the whole window, so child views are placed in window coordinates above
+    // the column of the tab bar and the empty area under it.
+    m_content = gtk_overlay_new();
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
-    m_content = gtk_overlay_new();
-    gtk_box_pack_start(GTK_BOX(column), m_content, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window), column);
-    gtk_widget_show_all(column);
+    gtk_box_pack_start(GTK_BOX(column), gtk_event_box_new(), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(m_content), column);
+    gtk_container_add(GTK_CONTAINER(window), m_content);
+    gtk_widget_show_all(m_content);
 
     auto connect = [&](char const* signal, GCallback callback) {
         m_signals.emplace_back(m_window.get(), g_signal_connect(m_window.get(), signal, callback, this));

@@ -49,7 +49,7 @@ public:
 
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
-    // The area under the tab bar, an overlay that fills the rest of the window.
+    // An overlay over the whole window: child views go on it, placed in window coordinates.
     GtkWidget* content_area() const noexcept { return m_content; }
 
     // Lets presses near the window's edges on `widget` (a view inside the window) resize it.

@@ -3,6 +3,7 @@
 #include "shell/main_thread.h"
 
 #include <gtk/gtk.h>
+#include <memory>
 
 namespace vrel::shell {
 
@@ -21,6 +22,36 @@ void show_message_dialog(std::string const& text, MessageKind kind) {
     gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
     // The response (OK or closing the window) only ends the dialog; nobody receives it.
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), nullptr);
+    gtk_widget_show(dialog);
+}
+
+namespace {
+
+using Answered = std::function<void(bool)>;
+
+void on_question_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
+    std::unique_ptr<Answered> answered(static_cast<Answered*>(data));
+    // Once answered, the dialog lets go of the callback: no second answer can come.
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    try {
+        (*answered)(response == GTK_RESPONSE_ACCEPT);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void ask_question_dialog(Question const& question, std::function<void(bool accepted)> answered) {
+    assert_main_thread();
+    auto type = question.kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_QUESTION;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GtkDialogFlags{}, type, GTK_BUTTONS_NONE, "%s", question.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), question.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), question.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
+    auto callback = std::make_unique<Answered>(std::move(answered));
+    g_signal_connect(dialog, "response", G_CALLBACK(on_question_response), callback.release());
     gtk_widget_show(dialog);
 }
 

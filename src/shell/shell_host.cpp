@@ -1,6 +1,7 @@
 #include "shell/shell_host.h"
 
 #include "shell/desktop_shell.h"
+#include "shell/glib_handles.h"
 #include "shell/main_thread.h"
 #include "shell/message_dialog.h"
 
@@ -77,6 +78,75 @@ void ShellHost::request_exit(int code) {
         else if (!m_pending_exit)
             m_pending_exit = code;
     });
+}
+
+template <typename Work> Result<void> ShellHost::with_view(std::string_view label, Work work) {
+    return on_main([&]() -> Result<void> {
+        DesktopView* view = m_shell != nullptr ? m_shell->find_view(label) : nullptr;
+        if (view == nullptr)
+            return fail(NO_SUCH_VIEW);
+        work(*view);
+        return {};
+    });
+}
+
+Result<void> ShellHost::create_child_view(ChildViewOptions options) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr)
+            return fail(NO_SUCH_VIEW);
+        return m_shell->create_child_view(options);
+    });
+}
+
+Result<void> ShellHost::navigate_view(std::string_view label, std::string url) {
+    return with_view(label, [&](DesktopView& view) { view.load(url); });
+}
+
+Result<void> ShellHost::show_view(std::string_view label) {
+    return with_view(label, [](DesktopView& view) { gtk_widget_show(view.widget()); });
+}
+
+Result<void> ShellHost::hide_view(std::string_view label) {
+    return with_view(label, [](DesktopView& view) { gtk_widget_hide(view.widget()); });
+}
+
+Result<void> ShellHost::focus_view(std::string_view label) {
+    return with_view(label, [](DesktopView& view) { gtk_widget_grab_focus(view.widget()); });
+}
+
+Result<void> ShellHost::set_view_bounds(std::string_view label, ViewBounds bounds) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr)
+            return fail(NO_SUCH_VIEW);
+        return m_shell->set_child_bounds(label, bounds);
+    });
+}
+
+Result<void> ShellHost::close_view(std::string_view label) {
+    return on_main([&]() -> Result<void> {
+        if (m_shell == nullptr)
+            return fail(NO_SUCH_VIEW);
+        return m_shell->close_child_view(label);
+    });
+}
+
+Result<void> ShellHost::open_with_system(std::string url) {
+    return on_main([&]() -> Result<void> {
+        GError* raw_error = nullptr;
+        if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw_error))
+            return {};
+        GErrorPtr error(raw_error);
+        return fail(error ? error->message : "Não foi possível abrir o link");
+    });
+}
+
+Result<bool> ShellHost::ask_question(Question question) {
+    if (is_main_thread())
+        return fail(HOST_OPERATION_UNAVAILABLE);
+    std::promise<bool> answer;
+    auto future = answer.get_future();
+    post_to_main([&] { ask_question_dialog(question, [&answer](bool accepted) { answer.set_value(accepted); }); });
+    return future.get();
 }
 
 Result<void> ShellHost::close_window(std::string_view label) {

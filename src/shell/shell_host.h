@@ -25,13 +25,26 @@ public:
     void show_message(std::string text, MessageKind kind) override;
     void request_exit(int code) override;
 
+    Result<void> create_child_view(ChildViewOptions options) override;
+    Result<void> navigate_view(std::string_view label, std::string url) override;
+    Result<void> show_view(std::string_view label) override;
+    Result<void> hide_view(std::string_view label) override;
+    Result<void> focus_view(std::string_view label) override;
+    Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) override;
+    Result<void> close_view(std::string_view label) override;
     Result<void> close_window(std::string_view label) override;
     Result<void> set_window_title(std::string_view label, std::string title) override;
     Result<ViewBounds> window_bounds(std::string_view label) override;
     Result<bool> window_decorated(std::string_view label) override;
     Result<std::size_t> count_web_view_windows() override;
+    Result<void> open_with_system(std::string url) override;
+    // Fails at once on the main thread, which must never wait for the user.
+    Result<bool> ask_question(Question question) override;
 
 private:
+    // Main thread: runs `work` on the view `label`, or fails when there is no such view.
+    template <typename Work> Result<void> with_view(std::string_view label, Work work);
+
     // Main thread only.
     DesktopShell* m_shell = nullptr;
     std::optional<int> m_pending_exit;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
@@ -280,6 +281,84 @@ TEST_F(Desktop, MessagesOpenDialogsOfTheirOwnWithoutWaitingAndShowTheirTextAsIs)
     // Answering one leaves the other open.
     gtk_dialog_response(GTK_DIALOG(message_dialogs().front()), GTK_RESPONSE_OK);
     ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
+}
+
+// Runs `work` on a thread of its own, as a command body would, while the main loop goes on.
+template <typename Work> auto on_worker(Work work) -> decltype(work()) {
+    std::optional<decltype(work())> result;
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        result.emplace(work());
+        finished = true;
+    });
+    EXPECT_TRUE(run_until([&] { return finished.load(); }));
+    worker.join();
+    return std::move(*result);
+}
+
+TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsItsOwnLabel) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html", ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT},
+                             std::nullopt, read_test_file("init_script.js")};
+    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    EXPECT_EQ(m_host.create_child_view(options), fail("Já existe uma visualização com o rótulo tab-0"));
+    auto* tab = m_shell->find_view("tab-0");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(wait_until_loaded(*tab));
+    EXPECT_EQ(on_worker([&] { return m_host.view_url("tab-0"); }), "vrel://localhost/recovery.html");
+    EXPECT_EQ(call_script(tab->web_view(), "initialized.js", {}), "object");
+
+    GtkAllocation area;
+    auto where = [&] {
+        gtk_widget_get_allocation(tab->widget(), &area);
+        gtk_widget_translate_coordinates(tab->widget(), GTK_WIDGET(window()), 0, 0, &area.x, &area.y);
+    };
+    ASSERT_TRUE(run_until([&] {
+        where();
+        return area.height == 900 - TAB_BAR_HEIGHT;
+    }));
+    EXPECT_EQ(area.x, 0);
+    EXPECT_EQ(area.y, TAB_BAR_HEIGHT);
+    EXPECT_EQ(area.width, 1366);
+
+    // The local page of a tab view has the grants of a local tab, not the tab bar's: its
+    // desktop_version passes the table and meets the caller check ("tab-0" is no tab record yet).
+    auto version = Json::parse(call_script(tab->web_view(), "invoke.js", {{"command", "desktop_version"}, {"args", "{}"}}));
+    EXPECT_EQ(version["error"], "Origem não autorizada");
+    auto snapshot = Json::parse(call_script(tab->web_view(), "invoke.js", {{"command", "tabs_snapshot"}, {"args", "{}"}}));
+    EXPECT_EQ(snapshot["error"], "Command tabs_snapshot not allowed by ACL");
+
+    ASSERT_TRUE(on_worker([&] { return m_host.set_view_bounds("tab-0", ViewBounds{10, 60, 500, 400}); }));
+    ASSERT_TRUE(run_until([&] {
+        where();
+        return area.width == 500 && area.height == 400;
+    }));
+    EXPECT_EQ(area.x, 10);
+    EXPECT_EQ(area.y, 60);
+
+    ASSERT_TRUE(on_worker([&] { return m_host.close_view("tab-0"); }));
+    EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
+    EXPECT_FALSE(m_host.view_url("tab-0"));
+}
+
+TEST_F(Desktop, AQuestionWaitsForTheUsersAnswerOffTheMainThread) {
+    start();
+    EXPECT_EQ(m_host.ask_question(Question{}), fail(HOST_OPERATION_UNAVAILABLE));
+    Result<bool> answer = fail("not answered");
+    std::atomic<bool> answered = false;
+    std::thread worker([&] {
+        answer = m_host.ask_question(Question{"Vrel Quivra", "Instalar agora?", "Instalar", "Depois", MessageKind::Information});
+        answered = true;
+    });
+    ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
+    auto* dialog = message_dialogs().front();
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Vrel Quivra");
+    EXPECT_FALSE(answered.load());
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(run_until([&] { return answered.load(); }));
+    worker.join();
+    EXPECT_EQ(answer, true);
 }
 
 TEST_F(Desktop, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
