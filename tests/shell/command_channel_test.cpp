@@ -38,8 +38,15 @@ struct Shared {
 Shared* shared = nullptr;
 
 // The other site's pages, served by a scheme of their own (secure, so that secure pages embed them).
+// Requests of the other site's "/hang" that never get an answer: a navigation that stays pending.
+std::vector<WebKitURISchemeRequest*> hanging_requests;
+
 void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
     std::string path = webkit_uri_scheme_request_get_path(request);
+    if (path == "/hang") {
+        hanging_requests.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+        return;
+    }
     auto body = read_test_file(path.substr(path.find_last_of('/') + 1));
     auto* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
                                                         static_cast<gssize>(body.size()), g_free);
@@ -177,6 +184,25 @@ TEST_F(CommandChannel, APageCannotClaimAnotherLabelOrOrigin) {
         EXPECT_EQ(outcome["pageHandler"], "undefined");
     }
     EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+TEST_F(CommandChannel, TheCommittedDocumentDecidesNotANavigationStillPending) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    webkit_web_view_load_uri(bar.view().web_view(), "vreltest://site/hang");
+    ASSERT_TRUE(run_until([] { return !hanging_requests.empty(); }));
+    // The engine already reports the pending URL; the channel does not use it.
+    EXPECT_STREQ(webkit_web_view_get_uri(bar.view().web_view()), "vreltest://site/hang");
+    EXPECT_EQ(invoke(bar, "tabs_snapshot")["ok"], true);
+    ASSERT_EQ(shared->commands.calls.size(), 1u);
+    EXPECT_EQ(shared->commands.calls[0].page_url, LOCAL_PAGE);
+    for (auto* request : hanging_requests) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "cancelled");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        g_object_unref(request);
+    }
+    hanging_requests.clear();
 }
 
 TEST_F(CommandChannel, EventsReachListenersUntilTheyUnlisten) {
