@@ -6,7 +6,9 @@
 //
 // A stream's identity pairs the server instance with the sink-input index. The instance is
 // the random cookie that the server draws when it starts, so an index that a restarted server
-// hands out again never matches a stream recorded before the restart.
+// hands out again never matches a stream recorded before the restart. PipeWire's pulse server
+// behaves the same way: its index is the object's serial, never reused while PipeWire runs, and
+// its cookie is PipeWire's own, drawn anew when PipeWire restarts.
 //
 // The connection never autospawns a server; when none is there, each later call tries again.
 //
