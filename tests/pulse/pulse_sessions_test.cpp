@@ -207,6 +207,12 @@ TEST_F(PulseSessions, stream_events_and_a_lost_server_wake_the_loop) {
 
     daemon.kill9();
     EXPECT_TRUE(woken());
+
+    // Attempts to reach a server that is not there are answered, and wake nobody.
+    EXPECT_FALSE(backend->list_streams());
+    EXPECT_FALSE(backend->list_streams());
+    pollfd watch{wake_channel.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&watch, 1, 200), 0);
 }
 
 } // namespace

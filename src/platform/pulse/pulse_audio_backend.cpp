@@ -129,7 +129,10 @@ struct PulseAudioBackend::Impl {
     static void on_context_state(pa_context* context, void* raw) noexcept {
         auto* self = static_cast<Impl*>(raw);
         auto state = pa_context_get_state(context);
-        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        // Only a connection that worked and broke is news for the loop; a failed attempt to
+        // connect is the caller's own answer, and waking for it would make the loop retry at once.
+        bool established = self->context.get() == context;
+        if (established && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
             self->notify_wake();
         pa_threaded_mainloop_signal(self->loop.get(), 0);
     }
