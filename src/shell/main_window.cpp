@@ -3,7 +3,9 @@
 #include "shell/main_thread.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <gtk/gtk.h>
+#include <optional>
 
 namespace vrel::shell {
 
@@ -65,21 +67,67 @@ bool is_maximized_or_fullscreen(GtkWindow* window) {
     return (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
 }
 
-// A press on a view near the window's border resizes the window instead of reaching the page.
-gboolean on_edge_press(GtkWidget*, GdkEventButton* event, gpointer window_pointer) noexcept {
-    auto* window = GTK_WINDOW(window_pointer);
-    if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY || !gtk_window_get_resizable(window) ||
-        is_maximized_or_fullscreen(window))
-        return FALSE;
+// The window edge under a pointer at root coordinates, when the window can be resized there.
+std::optional<GdkWindowEdge> resize_edge(GtkWindow* window, double x_root, double y_root) {
+    if (!gtk_window_get_resizable(window) || is_maximized_or_fullscreen(window))
+        return std::nullopt;
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     if (surface == nullptr)
-        return FALSE;
+        return std::nullopt;
     int origin_x = 0;
     int origin_y = 0;
     gdk_window_get_origin(surface, &origin_x, &origin_y);
-    auto edge = edge_at(static_cast<int>(event->x_root) - origin_x, static_cast<int>(event->y_root) - origin_y,
-                        gtk_widget_get_allocated_width(GTK_WIDGET(window)),
-                        gtk_widget_get_allocated_height(GTK_WIDGET(window)));
+    return edge_at(static_cast<int>(x_root) - origin_x, static_cast<int>(y_root) - origin_y,
+                   gtk_widget_get_allocated_width(GTK_WIDGET(window)), gtk_widget_get_allocated_height(GTK_WIDGET(window)));
+}
+
+char const* cursor_name(GdkWindowEdge edge) {
+    switch (edge) {
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+        return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+        return "ne-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+        return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+        return "se-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+        return "n-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+        return "s-resize";
+    case GDK_WINDOW_EDGE_WEST:
+        return "w-resize";
+    case GDK_WINDOW_EDGE_EAST:
+        return "e-resize";
+    }
+    return "default";
+}
+
+// Near the border the pointer shows the resize cursor and the page does not see the motion
+// (so it cannot put its own cursor back); elsewhere the page's cursor applies again.
+gboolean on_edge_motion(GtkWidget* widget, GdkEventMotion* event, gpointer window_pointer) noexcept {
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    if (surface == nullptr)
+        return FALSE;
+    auto edge = resize_edge(GTK_WINDOW(window_pointer), event->x_root, event->y_root);
+    bool on_edge = edge.has_value();
+    bool was_on_edge = g_object_get_data(G_OBJECT(widget), "vrel-resize-cursor") != nullptr;
+    if (on_edge) {
+        auto cursor = adopt(gdk_cursor_new_from_name(gdk_window_get_display(surface), cursor_name(*edge)));
+        gdk_window_set_cursor(surface, cursor.get());
+    } else if (was_on_edge) {
+        gdk_window_set_cursor(surface, nullptr);
+    }
+    g_object_set_data(G_OBJECT(widget), "vrel-resize-cursor", on_edge ? widget : nullptr);
+    return on_edge ? TRUE : FALSE;
+}
+
+// A press on a view near the window's border resizes the window instead of reaching the page.
+gboolean on_edge_press(GtkWidget*, GdkEventButton* event, gpointer window_pointer) noexcept {
+    auto* window = GTK_WINDOW(window_pointer);
+    if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY)
+        return FALSE;
+    auto edge = resize_edge(window, event->x_root, event->y_root);
     if (!edge)
         return FALSE;
     gtk_window_begin_resize_drag(window, *edge, static_cast<gint>(event->button), static_cast<gint>(event->x_root),
@@ -152,7 +200,9 @@ void MainWindow::build() {
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column), gtk_event_box_new(), TRUE, TRUE, 0);
+    GtkWidget* below = gtk_event_box_new();
+    gtk_widget_add_events(below, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_box_pack_start(GTK_BOX(column), below, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_content), column);
     gtk_container_add(GTK_CONTAINER(window), m_content);
     gtk_widget_show_all(m_content);
@@ -165,11 +215,13 @@ void MainWindow::build() {
     connect("configure-event", G_CALLBACK(MainWindowSignals::on_configure));
     connect("window-state-event", G_CALLBACK(MainWindowSignals::on_window_state));
     add_resize_edges(m_tab_bar->widget());
+    add_resize_edges(below);
 }
 
 void MainWindow::add_resize_edges(GtkWidget* widget) {
     // Tied to the window's life: the connection goes when the window object does.
     g_signal_connect_object(widget, "button-press-event", G_CALLBACK(on_edge_press), m_window.get(), GConnectFlags{});
+    g_signal_connect_object(widget, "motion-notify-event", G_CALLBACK(on_edge_motion), m_window.get(), GConnectFlags{});
 }
 
 void MainWindow::restore_state() {

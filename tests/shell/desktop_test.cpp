@@ -13,6 +13,7 @@
 #include "shell/shell_host.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
@@ -359,6 +360,65 @@ TEST_F(Desktop, AQuestionWaitsForTheUsersAnswerOffTheMainThread) {
     ASSERT_TRUE(run_until([&] { return answered.load(); }));
     worker.join();
     EXPECT_EQ(answer, true);
+}
+
+// Moves the real pointer of the test display, as a person would (XTest, through xdotool).
+void pointer(std::string const& actions) {
+    auto command = "xdotool " + actions;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool pointer_grabbed() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    return gdk_display_device_is_grabbed(display, device);
+}
+
+// Presses at `start_point` (root coordinates) and drags 150 pixels to the left.
+void expect_resize_from(GtkWindow* window, std::string const& start_point) {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    pointer("mousemove " + start_point + " mousedown 1");
+    ASSERT_TRUE(run_until(pointer_grabbed));
+    pointer("mousemove " + std::to_string(width - 150) + " 450");
+    int now = width;
+    EXPECT_TRUE(run_until([&] {
+        gtk_window_get_size(window, &now, &height);
+        return now < width - 100;
+    }));
+    pointer("mouseup 1");
+}
+
+TEST_F(Desktop, APressNearTheWindowsEdgeBelowTheBarResizesIt) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    expect_resize_from(window(), "1363 450");
+}
+
+TEST_F(Desktop, APressNearTheWindowsEdgeOnTheTabBarPageResizesIt) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    expect_resize_from(window(), "1363 20");
+}
+
+TEST_F(Desktop, APressOnTheEmptyBarSpaceMovesTheWindow) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    pointer("mousemove 600 20 mousedown 1");
+    // The page asks for the drag; the move starts with a grab of the pointer.
+    ASSERT_TRUE(run_until(pointer_grabbed));
+    pointer("mousemove 700 120");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(run_until([&] {
+        gtk_window_get_position(window(), &x, &y);
+        return x == 100 && y == 100;
+    }));
+    pointer("mouseup 1");
 }
 
 TEST_F(Desktop, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
