@@ -205,6 +205,14 @@ TEST_F(CommandChannel, TheCommittedDocumentDecidesNotANavigationStillPending) {
     hanging_requests.clear();
 }
 
+TEST_F(CommandChannel, ACallMadeAtDocumentStartIsAnswered) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    bar.view().add_initialization_script(read_test_file("early_call.js"));
+    page_at(bar, LOCAL_PAGE);
+    EXPECT_EQ(Json::parse(bar.call("early_result.js", {})),
+              (Json{{"ok", true}, {"value", {{"command", "tabs_action"}, {"args", {{"action", "early"}}}}}}));
+}
+
 TEST_F(CommandChannel, EventsReachListenersUntilTheyUnlisten) {
     TestView bar(shared->context, shared->routing, "quivra");
     page_at(bar, LOCAL_PAGE);
