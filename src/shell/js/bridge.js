@@ -6,6 +6,8 @@
     'use strict';
     const REQUEST_EVENT = 'vrel-desktop-request';
     const REPLY_EVENT = 'vrel-desktop-reply';
+    const HELLO_EVENT = 'vrel-desktop-hello';
+    const READY_EVENT = 'vrel-desktop-ready';
     const handler = window.webkit.messageHandlers.vrelDesktop;
 
     const answer = (id, envelope) => {
@@ -41,4 +43,9 @@
             },
             (error) => answer(id, { ok: false, error: String(error && error.message ? error.message : error) }));
     });
+
+    // Whichever world starts first, the page side learns that requests can go now.
+    const announce = () => document.dispatchEvent(new CustomEvent(READY_EVENT));
+    document.addEventListener(HELLO_EVENT, announce);
+    announce();
 })();

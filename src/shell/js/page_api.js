@@ -11,6 +11,10 @@
     const REQUEST_EVENT = 'vrel-desktop-request';
     const REPLY_EVENT = 'vrel-desktop-reply';
     const DELIVERY_EVENT = 'vrel-desktop-event';
+    // The bridge's world may be set up after this one: each side announces itself, and requests
+    // wait here until the bridge has said it listens.
+    const HELLO_EVENT = 'vrel-desktop-hello';
+    const READY_EVENT = 'vrel-desktop-ready';
 
     // Taken now, so that page scripts that replace these later cannot disturb the channel.
     const target = document;
@@ -25,6 +29,19 @@
     const pending = new MapType();
     const handlers = new MapType();
     let lastRequestId = 0;
+    let bridgeReady = false;
+    const unsent = [];
+
+    const send = (text) => dispatch.call(target, new CustomEventType(REQUEST_EVENT, { detail: text }));
+
+    listen.call(target, READY_EVENT, () => {
+        if (bridgeReady)
+            return;
+        bridgeReady = true;
+        for (let i = 0; i < unsent.length; i += 1)
+            send(unsent[i]);
+        unsent.length = 0;
+    });
 
     const detailOf = (event) => (typeof event.detail === 'string' ? event.detail : null);
 
@@ -81,7 +98,10 @@
             return;
         }
         pending.set(lastRequestId, { resolve, reject });
-        dispatch.call(target, new CustomEventType(REQUEST_EVENT, { detail: text }));
+        if (bridgeReady)
+            send(text);
+        else
+            unsent[unsent.length] = text;
     });
 
     const listenTo = (event, handler) => {
@@ -96,6 +116,8 @@
             };
         });
     };
+
+    dispatch.call(target, new CustomEventType(HELLO_EVENT));
 
     Object.defineProperty(window, '__VREL_DESKTOP__', {
         value: Object.freeze({ invoke, listen: listenTo }),
