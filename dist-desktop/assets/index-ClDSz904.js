@@ -36,10 +36,8 @@ sheet.replaceSync(`
   .quit:hover { background: #c42b1c; color: #ffffff; }
   #drag { flex: 1; min-width: 24px; }
   .window-controls { display: flex; }
-  .error-container { position: fixed; left: 8px; right: 184px; top: 8px; height: 28px; display: flex; gap: 8px; align-items: center;
-                     background: #fff4ce; border-radius: 4px; }
-  .error-container:has(#error[hidden]) { display: none; }
-  #error { margin: 0; padding: 2px 12px; flex: 1; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+  .error-container { position: fixed; top: 44px; left: 0; right: 0; display: flex; gap: 8px; background: #fff4ce; }
+  #error { margin: 0; padding: 4px 12px; flex: 1; }
   #error[hidden], #dismiss-error[hidden] { display: none; }
 `);
 document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
