@@ -5,6 +5,7 @@
 #include "core/app/setup.h"
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
+#include "platform/secret/session_protection.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread.h"
@@ -78,6 +79,7 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     SetupEnvironment environment{args, where.temporary, where.local_data, static_cast<std::uint64_t>(::getpid())};
     if (!setup(desktop->app, environment))
         fatal();
+    secret::install_session_protection(desktop->app, where.local_data);
 
     set_default_icons(desktop->configuration);
     auto const& diagnostic_dir = desktop->app.state<DesktopState>().diagnostic_dir;

@@ -6,7 +6,9 @@
 
 #include "core/app/app.h"
 #include "core/app/setup.h"
+#include "core/app/tabs.h"
 #include "core/util/origin.h"
+#include "platform/secret/session_protection.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread.h"
@@ -341,6 +343,57 @@ TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsI
     ASSERT_TRUE(on_worker([&] { return m_host.close_view("tab-0"); }));
     EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
     EXPECT_FALSE(m_host.view_url("tab-0"));
+}
+
+// The session vault as the web system's page reaches it: its own tab view at the web system's
+// origin, the real permission table, caller check, vault and key file; the tab bar is refused.
+TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    secret::install_session_protection(*m_app, m_folder.path() / "data");
+    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
+                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, ""};
+    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    auto* tab = m_shell->find_view("tab-0");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(wait_until_loaded(*tab));
+    webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
+    ASSERT_TRUE(run_until([&] {
+        return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
+    }));
+    auto call = [&](std::string const& command, Json const& args = Json::object()) {
+        return Json::parse(
+            call_script(tab->web_view(), "invoke.js", {{"command", command}, {"args", args.dump()}}));
+    };
+
+    // Not yet one of the program's tabs: the caller check refuses it.
+    EXPECT_EQ(call("read_session")["error"], "Origem não autorizada");
+    ASSERT_TRUE(on_worker([&] { return replace_tabs(*m_app, {FrontTab{"tab-0", "Quivra", false}}, "tab-0", false); }));
+
+    EXPECT_EQ(call("read_session")["value"], nullptr);
+    std::string const document = R"({"format":"vrel-session-v1","items":{"vrel-auth-session":"sessao-7f3a"}})";
+    auto written = call("write_session", {{"value", document}});
+    EXPECT_EQ(written["ok"], true) << written.dump();
+    EXPECT_EQ(call("read_session")["value"], document);
+    EXPECT_EQ(call("write_session", Json::object())["ok"], false);
+    EXPECT_EQ(call("clear_session")["ok"], true);
+    EXPECT_EQ(call("read_session")["value"], nullptr);
+
+    // The vault is sealed on disk: the session's text never stands there in the clear.
+    ASSERT_EQ(call("write_session", {{"value", document}})["ok"], true);
+    bool found_vault = false;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(m_folder.path() / "data")) {
+        if (entry.path().filename() != "session.dpapi")
+            continue;
+        found_vault = true;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("sessao-7f3a"), std::string::npos);
+    }
+    EXPECT_TRUE(found_vault);
+
+    // The tab bar holds no grant for the vault.
+    EXPECT_EQ(invoke("read_session")["error"], "Command read_session not allowed by ACL");
 }
 
 TEST_F(Desktop, AQuestionWaitsForTheUsersAnswerOffTheMainThread) {

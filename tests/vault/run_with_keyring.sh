@@ -3,9 +3,17 @@
 # with its own gnome-keyring daemon, whose login keyring is created and unlocked with a throwaway
 # password, all in a private HOME and XDG_RUNTIME_DIR that are removed afterwards. The daemon is
 # stopped by its process id, also when the tests fail.
+# With --no-collection before the program, the daemon starts with no keyring at all, as one that
+# a headless session starts on demand: keeping a key there would first need a prompt.
 set -euo pipefail
 
+unlock=--unlock
+if [[ ${1-} == --no-collection ]]; then
+  unlock=
+  shift
+fi
 program=$1
+shift
 for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
@@ -21,10 +29,12 @@ chmod 700 "$work/home" "$work/run"
 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
     VREL_VAULT_KEYRING_SANDBOX=1 \
-    dbus-run-session -- bash -s "$program" <<'INNER'
+    dbus-run-session -- bash -s -- "$unlock" "$program" "$@" <<'INNER'
 set -uo pipefail
-program=$1
-printf 'senha-de-teste' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$HOME/keyring.log" 2>&1 &
+unlock=$1
+program=$2
+shift 2
+printf 'senha-de-teste' | gnome-keyring-daemon --foreground $unlock --components=secrets >"$HOME/keyring.log" 2>&1 &
 keyring=$!
 stop_keyring() { kill "$keyring" 2>/dev/null; wait "$keyring" 2>/dev/null; }
 trap stop_keyring EXIT
@@ -41,7 +51,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 
-"$program" </dev/null
+"$program" "$@" </dev/null
 status=$?
 [ $status -ne 0 ] && cat "$HOME/keyring.log"
 exit $status

@@ -80,6 +80,32 @@ TEST_F(SecretServiceTest, WithAServiceOnTheBus_TheProtectorKeepsNoKeyFile) {
     EXPECT_FALSE(fs::exists(m_temp.path() / KEY_FILE_NAME));
 }
 
+TEST_F(SecretServiceTest, AKeyFileThatExistsAlready_DecidesOverTheService) {
+    // A user whose key lives in a file keeps it there when a Secret Service appears later.
+    ASSERT_TRUE(KeyFileStore(m_temp.path() / KEY_FILE_NAME).load_or_create());
+    UserDataProtector protector(m_temp.path());
+    EXPECT_EQ(protector.store_kind(), KeyStoreKind::KeyFile);
+    auto sealed = protector.protect(bytes_of("document"));
+    ASSERT_TRUE(sealed) << sealed.error().text;
+    EXPECT_TRUE(protector.unprotect(*sealed));
+}
+
+// A service with no keyring could keep the key only after a prompt, which nobody may answer: the
+// key goes to a key file, and nothing is asked.
+TEST(ServiceWithoutCollection, TheProtectorKeepsAKeyFileAndAsksNothing) {
+    TempDir temp;
+    ASSERT_TRUE(SecretServiceStore::answers());
+    EXPECT_FALSE(SecretServiceStore::usable());
+    UserDataProtector protector(temp.path());
+    EXPECT_EQ(protector.store_kind(), KeyStoreKind::KeyFile);
+    auto sealed = protector.protect(bytes_of("document"));
+    ASSERT_TRUE(sealed) << sealed.error().text;
+    auto plain = protector.unprotect(*sealed);
+    ASSERT_TRUE(plain) << plain.error().text;
+    EXPECT_EQ(std::string(plain->begin(), plain->end()), "document");
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / KEY_FILE_NAME));
+}
+
 TEST_F(SecretServiceTest, TheVaultOnTheServicesKey_HidesItsTextAndIsLostWithTheKey) {
     UserDataProtector protector(m_temp.path());
     Sessions sessions;

@@ -124,6 +124,21 @@ bool SecretServiceStore::answers() {
     return service && !error;
 }
 
+bool SecretServiceStore::usable() {
+    GError* raw_error = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error));
+    ErrorPtr error(raw_error);
+    if (!service || error)
+        return false;
+    if (auto key = SecretServiceStore({}).load(); key && key->has_value())
+        return true;
+    GError* raw_alias_error = nullptr;
+    std::unique_ptr<SecretCollection, ObjectUnref> collection(
+        secret_collection_for_alias_sync(service.get(), "default", SECRET_COLLECTION_NONE, nullptr, &raw_alias_error));
+    ErrorPtr alias_error(raw_alias_error);
+    return collection && !alias_error;
+}
+
 Result<std::optional<SecretKey>> SecretServiceStore::load() {
     GError* raw_error = nullptr;
     PasswordPtr password(secret_password_lookup_sync(vault_key_schema(), nullptr, &raw_error, PURPOSE_ATTRIBUTE,

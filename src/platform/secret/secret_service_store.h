@@ -24,6 +24,12 @@ public:
     // answers false.
     static bool answers();
 
+    // True when the service answers and can keep the key without asking the user anything: it
+    // holds the key already, or it has a default collection to put it in. A service that would
+    // first have to create a collection opens a prompt, which nobody may be there to answer
+    // (a headless session), so such a service is not used.
+    static bool usable();
+
     KeyStoreKind kind() const override { return KeyStoreKind::SecretService; }
     Result<std::optional<SecretKey>> load() override;
     Result<SecretKey> load_or_create() override;

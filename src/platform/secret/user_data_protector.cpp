@@ -9,8 +9,12 @@ namespace {
 
 constexpr char KEY_CREATION_LOCK_FILE_NAME[] = "session.key.lock";
 
+// A key file that exists already decides, so the store does not switch between runs (which would
+// leave the vault unreadable); otherwise the Secret Service where it can keep the key unprompted.
 std::unique_ptr<KeyStore> choose_store(std::filesystem::path const& key_directory) {
-    if (SecretServiceStore::answers())
+    std::error_code ignored;
+    bool key_file_exists = std::filesystem::exists(std::filesystem::symlink_status(key_directory / KEY_FILE_NAME, ignored));
+    if (!key_file_exists && SecretServiceStore::usable())
         return std::make_unique<SecretServiceStore>(key_directory / KEY_CREATION_LOCK_FILE_NAME);
     return std::make_unique<KeyFileStore>(key_directory / KEY_FILE_NAME);
 }
