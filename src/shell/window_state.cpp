@@ -1,4 +1,5 @@
 #include "shell/window_state.h"
+#include "core/util/write_all.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,17 +58,6 @@ Result<void> system_failure(char const* what, std::filesystem::path const& path)
     return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
 }
 
-Result<void> write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        auto written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(std::string("write: ") + std::strerror(errno));
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 class Fd {
 public:
@@ -89,7 +79,8 @@ Result<void> write_and_sync(std::filesystem::path const& path, std::string_view 
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return system_failure("open", path);
-    TRY(write_all(fd.get(), data));
+    if (int error = write_all(fd.get(), data))
+        return fail(std::string("write: ") + std::strerror(error));
     if (::fsync(fd.get()) != 0)
         return system_failure("fsync", path);
     if (::close(fd.release()) != 0)

@@ -10,19 +10,6 @@ namespace vrel::audio {
 
 namespace {
 
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(last_io_error_text());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 } // namespace
 
 Result<std::optional<std::string>> ResponseLineReader::read_line() {
@@ -54,8 +41,8 @@ Result<std::optional<std::string>> ResponseLineReader::read_line() {
 }
 
 Result<void> audio_helper_request(int helper_stdin, ResponseLineReader& helper_stdout, Request const& request) {
-    TRY(write_all(helper_stdin, request_json(request)));
-    if (auto fed = write_all(helper_stdin, "\n"); !fed)
+    TRY(write_whole(helper_stdin, request_json(request)));
+    if (auto fed = write_whole(helper_stdin, "\n"); !fed)
         return fail(HELPER_DISCONNECTED_PREFIX + fed.error().text);
     auto line = TRY(helper_stdout.read_line());
     if (!line)

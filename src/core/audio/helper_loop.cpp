@@ -32,18 +32,6 @@ struct PassDue {};      // the deadline passed, or the sound server woke the loo
 struct Terminated {};   // SIGTERM, SIGHUP or SIGINT: handled like the end of input
 using LoopEvent = std::variant<RequestItem, InputEnded, PassDue, Terminated>;
 
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(last_io_error_text());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 std::string joined_failure(std::string const& capture, std::string const& restore) {
     return capture + "; restauração: " + restore;
@@ -114,7 +102,7 @@ private:
             if (auto* item = std::get_if<RequestItem>(&event)) {
                 auto response = respond(std::move(*item));
                 TRY(idle_step());
-                TRY(write_all(m_streams.output_fd, response_line(response)));
+                TRY(write_whole(m_streams.output_fd, response_line(response)));
             }
             pass();
             TRY(idle_step());

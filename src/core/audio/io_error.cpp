@@ -1,5 +1,7 @@
 #include "core/audio/io_error.h"
 
+#include "core/util/write_all.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,5 +15,11 @@ std::string io_error_text(int error_number) {
 }
 
 std::string last_io_error_text() { return io_error_text(errno); }
+
+Result<void> write_whole(int fd, std::string_view bytes) {
+    if (int error = write_all(fd, bytes))
+        return fail(io_error_text(error));
+    return {};
+}
 
 } // namespace vrel::audio

@@ -33,18 +33,6 @@ Result<void> sync_directory(std::string const& directory) {
     return {};
 }
 
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(last_io_error_text());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 Result<void> delete_journal(std::string const& path) {
     constexpr char PREFIX[] = "Não foi possível concluir o diário de restauração: ";
@@ -81,7 +69,7 @@ Result<void> write_journal(std::string const& path, JournalRecord const& record)
     UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     if (!file.valid())
         return fail("Não foi possível gravar a recuperação de áudio: " + last_io_error_text());
-    TRY(write_all(file.get(), serialize_record(record)));
+    TRY(write_whole(file.get(), serialize_record(record)));
     if (::fsync(file.get()) != 0)
         return fail("Não foi possível confirmar a recuperação de áudio no disco: " + last_io_error_text());
     if (::close(file.release()) != 0)

@@ -1,6 +1,7 @@
 #include "core/vault/vault_files.h"
 
 #include "core/vault/vault_texts.h"
+#include "core/util/write_all.h"
 
 #include <cerrno>
 #include <system_error>
@@ -24,17 +25,6 @@ UniqueFd open_retrying(fs::path const& path, int flags, mode_t mode = 0) {
     return UniqueFd(fd);
 }
 
-bool write_all(int fd, std::span<std::uint8_t const> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Reads up to `limit + 1` bytes so that a file that grew after fstat is still caught.
 std::optional<Bytes> read_at_most(int fd, std::size_t limit) {
@@ -63,7 +53,7 @@ bool write_flushed_file(fs::path const& path, std::span<std::uint8_t const> byte
     UniqueFd fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!fd.valid())
         return false;
-    if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+    if (write_all(fd.get(), bytes) != 0 || ::fsync(fd.get()) != 0)
         return false;
     return fd.close();
 }

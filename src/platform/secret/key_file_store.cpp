@@ -2,6 +2,7 @@
 
 #include "core/vault/unique_fd.h"
 #include "core/vault/vault_texts.h"
+#include "core/util/write_all.h"
 
 #include <array>
 #include <cerrno>
@@ -42,17 +43,6 @@ bool read_exactly(int fd, std::span<std::uint8_t> buffer) {
     return true;
 }
 
-bool write_exactly(int fd, std::span<std::uint8_t const> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 bool flush_directory(fs::path const& directory) {
     UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -66,7 +56,7 @@ Result<fs::path> write_temporary_key(fs::path const& key_file, SecretKey const& 
     if (!fd.valid())
         return refused();
     fs::path temporary(name);
-    bool written = ::fchmod(fd.get(), 0600) == 0 && write_exactly(fd.get(), key.bytes()) && ::fsync(fd.get()) == 0;
+    bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), key.bytes()) == 0 && ::fsync(fd.get()) == 0;
     if (!fd.close() || !written) {
         ::unlink(temporary.c_str());
         return refused();
