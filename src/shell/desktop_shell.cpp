@@ -24,11 +24,14 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
         MainWindow::create(std::move(tab_bar),
                            MainWindowOptions{options.visibility, std::move(options.window_state_file)},
                            [self] { self->handle_main_window_gone(); });
+    shell->watch_commits(shell->m_main_window->tab_bar());
     shell->m_main_window->tab_bar().load(LOCAL_INDEX_URL);
     return shell;
 }
 
 DesktopShell::~DesktopShell() {
+    if (m_committed_urls != nullptr)
+        m_committed_urls->clear();
     // Child views go before the window that holds them.
     m_child_position_signal.reset();
     for (auto& [label, child] : m_children)
@@ -56,8 +59,31 @@ void DesktopShell::request_exit(int code) {
         gtk_main_quit();
 }
 
+void DesktopShell::watch_commits(DesktopView& view) {
+    if (m_committed_urls != nullptr)
+        m_committed_urls->set(view.label(), view.committed_url());
+    view.set_commit_observer([this](DesktopView const& committed) {
+        if (m_committed_urls != nullptr)
+            m_committed_urls->set(committed.label(), committed.committed_url());
+    });
+}
+
+void DesktopShell::publish_committed_urls(CommittedUrls* urls) {
+    assert_main_thread();
+    if (m_committed_urls != nullptr)
+        m_committed_urls->clear();
+    m_committed_urls = urls;
+    if (urls == nullptr || m_main_window_gone || !m_main_window)
+        return;
+    urls->set(m_main_window->tab_bar().label(), m_main_window->tab_bar().committed_url());
+    for (auto const& [label, child] : m_children)
+        urls->set(label, child.view->committed_url());
+}
+
 void DesktopShell::handle_main_window_gone() {
     m_main_window_gone = true;
+    if (m_committed_urls != nullptr)
+        m_committed_urls->clear();
     request_exit(0);
 }
 
@@ -125,6 +151,7 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     GtkWidget* widget = view->widget();
+    watch_commits(*view);
     m_children.emplace(options.label, ChildView{std::move(view), options.bounds});
     gtk_overlay_add_overlay(GTK_OVERLAY(m_main_window->content_area()), widget);
     m_main_window->add_resize_edges(widget);
@@ -141,6 +168,8 @@ Result<void> DesktopShell::close_child_view(std::string_view label) {
     if (GtkWidget* parent = gtk_widget_get_parent(child->second.view->widget()))
         gtk_container_remove(GTK_CONTAINER(parent), child->second.view->widget());
     m_children.erase(child);
+    if (m_committed_urls != nullptr)
+        m_committed_urls->erase(label);
     return {};
 }
 

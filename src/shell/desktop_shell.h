@@ -6,6 +6,7 @@
 
 #include "core/app/host.h"
 #include "shell/command_routing.h"
+#include "shell/committed_urls.h"
 #include "shell/desktop_view.h"
 #include "shell/main_window.h"
 #include "shell/message_dialog.h"
@@ -49,6 +50,9 @@ public:
     DesktopView* find_view(std::string_view label) const;
     // The URL of the document committed in the view, if the view exists and has one.
     std::optional<std::string> view_url(std::string_view label) const;
+    // Main thread. Keeps `urls` up to date with every view's committed URL from now on (null:
+    // stop); it must outlive the shell or be replaced first.
+    void publish_committed_urls(CommittedUrls* urls);
     // Sends the event to the view with that label, if it exists and listens to it.
     void emit(std::string_view label, std::string const& event, std::string const& payload_json);
 
@@ -68,6 +72,7 @@ private:
     DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
                  std::unique_ptr<CommandRouting> routing);
     void handle_main_window_gone();
+    void watch_commits(DesktopView& view);
 
     // The web context whose data lives in `directory` (absent: the shell's own).
     WebContext const& context_for(std::optional<std::filesystem::path> const& directory);
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<SignalConnection> m_child_position_signal;
     std::unique_ptr<CommandRouting> m_routing;
     std::unique_ptr<MainWindow> m_main_window;
+    CommittedUrls* m_committed_urls = nullptr;
     std::optional<int> m_exit_code;
     bool m_running = false;
     bool m_main_window_gone = false;

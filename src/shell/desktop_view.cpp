@@ -214,6 +214,8 @@ void DesktopView::handle_load_committed() {
     m_committed_url = uri != nullptr ? uri : "";
     // A new document starts without listeners.
     m_listeners.clear();
+    if (m_commit_observer)
+        m_commit_observer(*this);
 }
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {

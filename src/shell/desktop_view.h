@@ -62,6 +62,8 @@ public:
     std::string const& committed_url() const noexcept { return m_committed_url; }
 
     void load(std::string const& url);
+    // Main thread. Called after every committed document, with the view.
+    void set_commit_observer(std::function<void(DesktopView const&)> observer) { m_commit_observer = std::move(observer); }
 
     // Adds a script that runs in the page world of every top-frame document, at its start,
     // after the page-facing channel.
@@ -93,6 +95,7 @@ private:
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     GObjectPtr<WebKitWebView> m_view;
     std::string m_committed_url;
+    std::function<void(DesktopView const&)> m_commit_observer;
     std::optional<ButtonPress> m_last_press;
     // Listener ids of the committed document, by id, with their event names.
     std::map<std::uint64_t, std::string> m_listeners;

@@ -38,24 +38,26 @@ template <typename Work> void on_main_detached(Work work) {
 void ShellHost::attach(DesktopShell& shell) {
     assert_main_thread();
     m_shell = &shell;
+    m_shell->publish_committed_urls(&m_committed_urls);
     if (m_pending_exit)
         m_shell->request_exit(*m_pending_exit);
 }
 
 void ShellHost::detach() {
     assert_main_thread();
+    if (m_shell != nullptr)
+        m_shell->publish_committed_urls(nullptr);
     m_shell = nullptr;
 }
 
+// Read where the caller is: no trip to the main thread, whose view of the URLs this mirrors.
 Result<std::string> ShellHost::view_url(std::string_view label) {
-    return on_main([&]() -> Result<std::string> {
-        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
-            return fail(NO_SUCH_VIEW);
-        auto url = m_shell->view_url(label);
-        if (!url)
-            return fail("Nenhum documento carregado");
-        return *url;
-    });
+    auto url = m_committed_urls.find(label);
+    if (!url)
+        return fail(NO_SUCH_VIEW);
+    if (url->empty())
+        return fail("Nenhum documento carregado");
+    return std::move(*url);
 }
 
 Result<void> ShellHost::emit(std::string_view label, std::string_view event, std::string payload_json) {

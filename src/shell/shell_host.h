@@ -5,6 +5,7 @@
 // program's own threads do; the main thread never waits for them).
 
 #include "core/app/host.h"
+#include "shell/committed_urls.h"
 
 #include <optional>
 
@@ -48,6 +49,8 @@ private:
     // Main thread only.
     DesktopShell* m_shell = nullptr;
     std::optional<int> m_pending_exit;
+    // Any thread: what view_url answers, kept by the attached shell.
+    CommittedUrls m_committed_urls;
 };
 
 } // namespace vrel::shell
