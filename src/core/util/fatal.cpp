@@ -5,7 +5,7 @@
 
 namespace vrel {
 
-void fatal() noexcept {
+void fatal_panic_hook() noexcept {
     // write(2) is unbuffered and async-signal-safe; a short write has nowhere better to go.
     char const* line = FATAL_LINE;
     size_t left = sizeof(FATAL_LINE) - 1;
@@ -19,6 +19,6 @@ void fatal() noexcept {
     ::_exit(FATAL_EXIT_CODE);
 }
 
-void install_fatal_hook() noexcept { std::set_terminate([] { fatal(); }); }
+void install_fatal_hook() noexcept { std::set_terminate([] { fatal_panic_hook(); }); }
 
 } // namespace vrel

@@ -10,9 +10,13 @@ inline constexpr char FATAL_LINE[] = "[Vrel Quivra] Falha fatal no aplicativo de
 // Exit code of a fatal end, as the fail-fast service of the original platform reports it.
 inline constexpr int FATAL_EXIT_CODE = 7;
 
-[[noreturn]] void fatal() noexcept;
+// The process-wide fatal-error hook of the desktop mode: writes the fixed line and ends the process.
+[[noreturn]] void fatal_panic_hook() noexcept;
 
-// Makes fatal() the handler of uncaught exceptions (std::terminate) for the whole process.
+// A broken invariant: goes straight to the fatal-error hook.
+[[noreturn]] inline void fatal() noexcept { fatal_panic_hook(); }
+
+// Makes fatal_panic_hook the handler of uncaught exceptions (std::terminate) for the whole process.
 void install_fatal_hook() noexcept;
 
 // Fails fatally when `condition` is false: a broken invariant.
