@@ -1,5 +1,7 @@
 // The build-time packer run on small folders of its own.
 
+#include "read_file.h"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -13,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vrel::test::read_file;
 
 void write_file(fs::path const& path, std::string const& text) {
     fs::create_directories(path.parent_path());

@@ -1,3 +1,5 @@
+#include "read_file.h"
+
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
 
@@ -15,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vrel::test::read_file;
 
 std::string source_of(std::string_view page_path) {
     return read_file(fs::path(VREL_DIST_DESKTOP_DIR) / page_path.substr(1));

@@ -248,12 +248,8 @@ TEST_F(CommandChannel, ANewDocumentStartsWithoutListeners) {
 } // namespace vrel::shell::testing
 
 int main(int argc, char** argv) {
-    vrel::shell::adopt_main_thread();
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "no display: run this test through run_with_display.sh\n");
+    if (!vrel::shell::testing::start_test_program(argc, argv))
         return 1;
-    }
     vrel::shell::testing::Shared shared;
     vrel::shell::testing::shared = &shared;
     webkit_web_context_register_uri_scheme(shared.context.get(), vrel::shell::testing::OTHER_SITE_SCHEME,

@@ -485,11 +485,7 @@ TEST_F(Desktop, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
 } // namespace vrel::shell::testing
 
 int main(int argc, char** argv) {
-    vrel::shell::adopt_main_thread();
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "no display: run this test through run_with_display.sh\n");
+    if (!vrel::shell::testing::start_test_program(argc, argv))
         return 1;
-    }
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include "shell/main_thread.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,6 +18,16 @@ std::string read_test_file(std::string const& name) {
     std::ostringstream text;
     text << input.rdbuf();
     return text.str();
+}
+
+bool start_test_program(int& argc, char** argv) {
+    adopt_main_thread();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "no display: run this test through run_with_display.sh\n");
+        return false;
+    }
+    return true;
 }
 
 bool run_until(std::function<bool()> const& done, unsigned max_seconds) {

@@ -23,6 +23,10 @@ inline constexpr char OTHER_SITE_SCHEME[] = "vreltest";
 
 std::string read_test_file(std::string const& name);
 
+// The start of a test program's main: the main thread, GoogleTest and GTK on the test's display
+// (run_with_display.sh gives one); false, with a word on standard error, when there is none.
+bool start_test_program(int& argc, char** argv);
+
 // Iterates the main loop until `done` holds; false when `max_seconds` pass first.
 bool run_until(std::function<bool()> const& done, unsigned max_seconds = 30);
 
