@@ -132,13 +132,22 @@ Result<void> ShellHost::close_view(std::string_view label) {
     });
 }
 
-Result<void> ShellHost::open_with_system(std::string url) {
-    return on_main([&]() -> Result<void> {
-        GError* raw_error = nullptr;
-        if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw_error))
-            return {};
-        GErrorPtr error(raw_error);
-        return fail(error ? error->message : "Não foi possível abrir o link");
+// GIO launches the handler asynchronously: the main thread never waits for it.
+void ShellHost::open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) {
+    on_main_detached([url = std::move(url), done = std::move(done)]() mutable {
+        auto* pending = std::make_unique<std::move_only_function<void(Result<void>)>>(std::move(done)).release();
+        g_app_info_launch_default_for_uri_async(
+            url.c_str(), nullptr, nullptr,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::move_only_function<void(Result<void>)>> done(
+                    static_cast<std::move_only_function<void(Result<void>)>*>(data));
+                GError* raw_error = nullptr;
+                if (g_app_info_launch_default_for_uri_finish(result, &raw_error))
+                    return (*done)({});
+                GErrorPtr error(raw_error);
+                (*done)(fail(error ? error->message : "Não foi possível abrir o link"));
+            },
+            pending);
     });
 }
 

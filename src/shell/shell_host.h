@@ -38,7 +38,7 @@ public:
     Result<ViewBounds> window_bounds(std::string_view label) override;
     Result<bool> window_decorated(std::string_view label) override;
     Result<std::size_t> count_web_view_windows() override;
-    Result<void> open_with_system(std::string url) override;
+    void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) override;
     // Fails at once on the main thread, which must never wait for the user.
     Result<bool> ask_question(Question question) override;
 

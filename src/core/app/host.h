@@ -6,7 +6,10 @@
 // called on the main thread it runs at once; called elsewhere it is posted to the main loop.
 // Methods that return a value (or a Result) wait until the main thread has carried them out,
 // so only worker threads and the program's own threads may call them from off the main thread;
-// the main thread never waits for a worker. `show_message` and `request_exit` never wait.
+// the main thread never waits for a worker. `show_message`, `request_exit`, `open_with_system`,
+// `evaluate_script` and `run_on_main` never wait.
+//
+// The way back up, from the window and the views to core, is DesktopEvents (desktop_events.h).
 //
 // Locks. No core lock is held across a Host call: the `tab_state` lock of Tabs in particular is
 // always released first (see core/app/states.h).
@@ -19,10 +22,13 @@
 #include "core/util/result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrel {
 
@@ -47,6 +53,21 @@ struct ChildViewOptions {
     ViewBounds bounds;
     std::optional<std::filesystem::path> data_directory; // absent: the shell's default
     std::string initialization_script;                   // added to every top-frame document
+};
+
+// The content area of a window in physical pixels (logical size times the scale factor).
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(PhysicalSize const&) const = default;
+};
+
+// One item of a pop-up menu; its activation reaches DesktopEvents::menu_item_chosen with `id`.
+struct MenuItem {
+    std::string id;
+    std::string text;
+    std::string accelerator; // shown beside the text; empty for none
+    bool operator==(MenuItem const&) const = default;
 };
 
 // A blocking question with two buttons; the answer is true when the accepting button was chosen.
@@ -82,25 +103,53 @@ public:
     // Room for the tab, window and update work. Each fails with HOST_OPERATION_UNAVAILABLE until
     // the shell implements it.
     virtual Result<void> create_child_view(ChildViewOptions options);
+    // Whether a web view `label` exists (a window's own view included).
+    virtual bool has_view(std::string_view label);
     virtual Result<void> navigate_view(std::string_view label, std::string url);
     virtual Result<void> show_view(std::string_view label);
     virtual Result<void> hide_view(std::string_view label);
     virtual Result<void> focus_view(std::string_view label);
     virtual Result<void> set_view_bounds(std::string_view label, ViewBounds bounds);
     virtual Result<void> close_view(std::string_view label);
-    // Asks the window `label` to close, as its close button would (the close handler runs).
+    // Asks the window `label` to close, as its close button would (DesktopEvents::close_requested
+    // decides). Never waits for the close itself.
     virtual Result<void> close_window(std::string_view label);
     virtual Result<void> set_window_title(std::string_view label, std::string title);
-    // Size of the content area of the window `label`.
+    // Size of the content area of the window `label`, in logical pixels.
     virtual Result<ViewBounds> window_bounds(std::string_view label);
+    // Size of the content area of the window `label` in physical pixels, and its scale factor
+    // (physical pixels per logical pixel).
+    virtual Result<PhysicalSize> window_inner_size(std::string_view label);
+    virtual Result<double> window_scale_factor(std::string_view label);
     // Whether the window that holds the web view `label` has window decorations.
     virtual Result<bool> window_decorated(std::string_view label);
+    // Window states of the window `label`, as the window system reports them, and requests to change
+    // them (carried out by the window system later; nothing waits for them to take effect).
+    virtual Result<void> minimize_window(std::string_view label);
+    virtual Result<bool> window_maximized(std::string_view label);
+    virtual Result<void> set_window_maximized(std::string_view label, bool maximized);
+    virtual Result<bool> window_fullscreen(std::string_view label);
+    virtual Result<void> set_window_fullscreen(std::string_view label, bool fullscreen);
+    // Pops up a menu with `items`, in order, over the window `label` at the pointer. A chosen
+    // item arrives later as DesktopEvents::menu_item_chosen.
+    virtual Result<void> popup_menu(std::string_view label, std::vector<MenuItem> items);
     // Number of web-view windows: windows that hold no web view labelled other than themselves.
     virtual Result<std::size_t> count_web_view_windows();
-    // Opens `url` with the system's default handler.
-    virtual Result<void> open_with_system(std::string url);
-    // Shows a blocking question and waits for the user's answer (never call it on the main thread).
+    // Opens `url` with the system's default handler. Never waits: `done` gets the outcome later,
+    // on the main thread.
+    virtual void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done);
+    // Shows a blocking question and waits for the user's answer. Only on the blocking pool (see
+    // core/app/states.h): never on the main thread, never on a worker.
     virtual Result<bool> ask_question(Question question);
+    // Evaluates `script` in the page world of the top frame of the web view `label`. Never waits:
+    // `done` gets, on the main thread, the script's value as JSON text ("null" for undefined and
+    // null) or the engine's error text.
+    virtual void evaluate_script(std::string_view label, std::string script,
+                                 std::move_only_function<void(Result<std::string>)> done);
+    // Runs `task` once on the main thread, later; never waits. Fails when the loop has ended.
+    virtual Result<void> run_on_main(std::move_only_function<void()> task);
+    // Process ids of the web engine's own helper processes (web, network, GPU) of this program.
+    virtual Result<std::vector<std::uint32_t>> engine_process_ids();
 };
 
 } // namespace vrel

@@ -4,6 +4,8 @@
 
 #include "core/app/host.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +42,32 @@ public:
     // lock of the fake held): lets a test look at the core's locks at that moment.
     void set_on_call(std::function<void()> hook);
 
+    // Window and view operations. Each one that succeeds is logged as one line of text (see
+    // `operations`); an operation whose name was given to `fail_operation` fails instead, with
+    // FAKE_OPERATION_FAILED, and is not logged.
+    //   "create <label> <url>"       "navigate <label> <url>"     "show <label>"   "hide <label>"
+    //   "bounds <label> <x>,<y> <w>x<h>"   "close_view <label>"   "close_window <label>"
+    //   "title <label> <title>"      "minimize <label>"           "maximize <label> <0|1>"
+    //   "fullscreen <label> <0|1>"   "menu <label> <id>,<id>,..." "open <url>"
+    //   "evaluate <label> <script>"  "focus <label>"
+    // Reads ("inner_size", "scale", "maximized", "fullscreen", "processes") can fail the same way.
+    void fail_operation(std::string name, bool failing = true);
+    std::vector<std::string> operations() const;
+    void clear_operations();
+    void set_window_inner_size(PhysicalSize size);
+    void set_window_scale_factor(double scale);
+    void set_window_maximized_state(bool maximized);
+    void set_window_fullscreen_state(bool fullscreen);
+    void set_engine_process_ids(std::vector<std::uint32_t> ids);
+    // What evaluate_script answers from now on.
+    void set_script_result(Result<std::string> result);
+    // Tasks given to run_on_main wait here until a test runs them (they never run by themselves);
+    // posting fails while `refuse_main_tasks` is set.
+    std::size_t run_main_tasks();
+    void refuse_main_tasks(bool refusing = true);
+    // Outcomes that open_with_system reports (success until set).
+    void set_open_result(Result<void> result);
+
     std::vector<EmittedEvent> emitted() const;
     std::vector<ShownMessage> messages() const;
     std::vector<int> exit_requests() const;
@@ -56,8 +84,39 @@ public:
     Result<std::size_t> count_web_view_windows() override;
     Result<bool> ask_question(Question question) override;
 
+    Result<void> create_child_view(ChildViewOptions options) override;
+    bool has_view(std::string_view label) override;
+    Result<void> navigate_view(std::string_view label, std::string url) override;
+    Result<void> show_view(std::string_view label) override;
+    Result<void> hide_view(std::string_view label) override;
+    Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) override;
+    Result<void> close_view(std::string_view label) override;
+    Result<void> close_window(std::string_view label) override;
+    Result<void> set_window_title(std::string_view label, std::string title) override;
+    Result<PhysicalSize> window_inner_size(std::string_view label) override;
+    Result<double> window_scale_factor(std::string_view label) override;
+    Result<void> minimize_window(std::string_view label) override;
+    Result<bool> window_maximized(std::string_view label) override;
+    Result<void> set_window_maximized(std::string_view label, bool maximized) override;
+    Result<bool> window_fullscreen(std::string_view label) override;
+    Result<void> set_window_fullscreen(std::string_view label, bool fullscreen) override;
+    Result<void> popup_menu(std::string_view label, std::vector<MenuItem> items) override;
+    void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) override;
+    void evaluate_script(std::string_view label, std::string script,
+                         std::move_only_function<void(Result<std::string>)> done) override;
+    Result<void> run_on_main(std::move_only_function<void()> task) override;
+    Result<std::vector<std::uint32_t>> engine_process_ids() override;
+
+    // The items of the last menu popped up.
+    std::vector<MenuItem> last_menu() const;
+    // Child views created so far, with their options.
+    std::vector<ChildViewOptions> created_views() const;
+
 private:
     void run_on_call();
+    // Under m_mutex: logs `line` unless `name` fails.
+    Result<void> perform(std::string_view name, std::string line);
+    bool failing(std::string_view name) const;
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::string, std::less<>> m_views;
@@ -72,6 +131,21 @@ private:
     std::vector<Question> m_questions;
     std::size_t m_url_reads = 0;
     std::function<void()> m_on_call;
+    std::set<std::string, std::less<>> m_failing_operations;
+    std::vector<std::string> m_operations;
+    PhysicalSize m_inner_size{1366, 900};
+    double m_scale = 1.0;
+    bool m_maximized = false;
+    bool m_fullscreen = false;
+    std::vector<std::uint32_t> m_process_ids;
+    Result<std::string> m_script_result = std::string("null");
+    std::deque<std::move_only_function<void()>> m_main_tasks;
+    bool m_refusing_main_tasks = false;
+    Result<void> m_open_result;
+    std::vector<MenuItem> m_last_menu;
+    std::vector<ChildViewOptions> m_created_views;
 };
+
+inline constexpr char FAKE_OPERATION_FAILED[] = "Operação simulada recusada";
 
 } // namespace vrel
