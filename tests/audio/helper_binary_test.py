@@ -19,7 +19,7 @@ def check(condition, message):
         print("FAIL:", message)
 
 
-def start(folder):
+def start(folder, **popen):
     runtime = os.path.join(folder, "run")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env = dict(os.environ)
@@ -27,9 +27,11 @@ def start(folder):
     env["PULSE_SERVER"] = "unix:" + os.path.join(folder, "no-server")  # never a real daemon
     env.pop("DISPLAY", None)
     journal = os.path.join(folder, "data", "audio-recovery")
+    streams = dict(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    streams.update(popen)
     return subprocess.Popen(
         [BINARY, "--workshop-audio-helper", str(os.getpid()), "--journal-directory", journal],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env), journal
+        env=env, **streams), journal
 
 
 def ask(helper, raw):
@@ -95,7 +97,52 @@ def ends_cleanly(how):
         check(not [n for n in os.listdir(journal) if n.startswith("active-")], "no journal left after %s" % how)
 
 
+def wait_for(helper):
+    try:
+        out, _ = helper.communicate(timeout=60)  # a safety net against a hang
+        return helper.returncode, out
+    except subprocess.TimeoutExpired:
+        helper.kill()
+        helper.communicate()
+        return "hung", b""
+
+
+def unreadable_input_ends_the_helper():
+    with tempfile.TemporaryDirectory() as folder:
+        fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        helper, journal = start(folder, stdin=fd)
+        os.close(fd)
+        code, out = wait_for(helper)
+        check(code == 0, "a folder as input ends the helper with 0 (got %r)" % code)
+        check(out == '{"error":"Comando de áudio inválido: Is a directory (os error 21)"}\n'.encode(),
+              "a folder as input is answered once: %r" % out[:200])
+
+
+def closed_input_at_start_reads_as_the_end_of_input():
+    with tempfile.TemporaryDirectory() as folder:
+        helper, journal = start(folder, stdin=None, preexec_fn=lambda: os.close(0))
+        code, out = wait_for(helper)
+        check(code == 0, "a closed descriptor 0 ends the helper with 0 (got %r)" % code)
+        check(out == b"", "a closed descriptor 0 gives no answers: %r" % out[:200])
+
+
+def sigterm_is_seen_while_requests_keep_coming():
+    with tempfile.TemporaryDirectory() as folder:
+        feeder = subprocess.Popen(["yes", '["release","x"]'], stdout=subprocess.PIPE)
+        helper, journal = start(folder, stdin=feeder.stdout)
+        feeder.stdout.close()
+        check(helper.stdout.readline() == b'{"error":null}\n', "the flood is answered")
+        os.kill(helper.pid, signal.SIGTERM)
+        code, _ = wait_for(helper)
+        feeder.kill()
+        feeder.wait()
+        check(code == 0, "SIGTERM under a flood of requests ends the helper with 0 (got %r)" % code)
+
+
 protocol_and_descriptors()
+unreadable_input_ends_the_helper()
+closed_input_at_start_reads_as_the_end_of_input()
+sigterm_is_seen_while_requests_keep_coming()
 for how in ("eof", signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
     ends_cleanly(how)
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +104,20 @@ public:
     }
     std::string ask(Request const& request) { return ask(request_json(request)); }
 
+    // Before start(): the run reads `fd` (which the helper object then owns) instead of its pipe.
+    void read_input_from(int fd) {
+        ::close(std::exchange(m_input_read, fd));
+        close_input();
+    }
+    // Until the reader thread has taken every byte written so far (at most ten seconds).
+    void wait_until_input_is_read() {
+        for (int waited = 0; waited < 10000; ++waited) {
+            int unread = 0;
+            if (::ioctl(m_input_read, FIONREAD, &unread) != 0 || unread == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     void close_input() {
         if (m_input_write >= 0)
             ::close(std::exchange(m_input_write, -1));
@@ -243,6 +258,40 @@ TEST_F(HelperLoop, sigterm_counts_as_the_end_of_input) {
     EXPECT_TRUE(helper->join().has_value());
     EXPECT_EQ(backend.muted("player"), false);
     EXPECT_TRUE(journal_names().empty());
+}
+
+TEST_F(HelperLoop, a_termination_signal_is_seen_before_requests_already_queued) {
+    backend.add_stream("player", 300);
+    auto helper = std::make_unique<Helper>(backend, locks, directory, 100, TerminationSignals::Watch);
+    bool first = true;
+    // While the loop is busy with the acquire, 1000 more requests arrive and then SIGTERM.
+    backend.set_before_mute([&](auto const&) {
+        if (!std::exchange(first, false))
+            return;
+        std::string lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "[\"release\",\"none\"]\n";
+        helper->send(lines);
+        helper->wait_until_input_is_read();
+        std::raise(SIGTERM); // handled on this thread before raise returns
+    });
+    helper->start();
+    EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+    EXPECT_EQ(helper->read_line(), ""); // no queued request is answered after the signal
+    EXPECT_TRUE(helper->join().has_value());
+    EXPECT_EQ(backend.muted("player"), false);
+    EXPECT_TRUE(journal_names().empty());
+}
+
+TEST_F(HelperLoop, an_input_that_cannot_be_read_is_answered_once_and_ends_like_the_end_of_input) {
+    auto helper = std::make_unique<Helper>(backend, locks, directory, 100);
+    helper->read_input_from(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    helper->start();
+    EXPECT_EQ(helper->read_line(), failure("Comando de áudio inválido: Is a directory (os error 21)"));
+    EXPECT_EQ(helper->read_line(), ""); // the output ends with the helper
+    EXPECT_TRUE(helper->join().has_value());
+    EXPECT_TRUE(journal_names().empty());
+    EXPECT_EQ(locks->holder(), std::nullopt);
 }
 
 TEST_F(HelperLoop, a_second_helper_is_refused_until_the_first_has_given_everything_back) {

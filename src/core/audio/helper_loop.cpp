@@ -111,6 +111,10 @@ private:
 
     LoopEvent wait_until(Clock::TimePoint deadline) {
         while (true) {
+            // Looked at before the queue, so that a steady stream of requests cannot keep a
+            // termination signal waiting.
+            if (termination_requested())
+                return Terminated{};
             // Looked at before the queue: once the input has ended, every item is queued.
             bool const ended = m_requests->sending_closed();
             if (auto item = m_requests->try_receive())
@@ -134,6 +138,13 @@ private:
                 return PassDue{};
             m_requests->drain();
         }
+    }
+
+    bool termination_requested() const {
+        if (!m_signals)
+            return false;
+        pollfd signal_fd{m_signals->fd(), POLLIN, 0};
+        return ::poll(&signal_fd, 1, 0) > 0;
     }
 
     ResponseError respond(RequestItem item) {

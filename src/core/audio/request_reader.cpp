@@ -34,9 +34,12 @@ void read_requests(int input, RequestChannel& channel) {
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            if (!channel.send(fail(last_io_error_text())))
-                return;
-            continue;
+            // Any other read error (a folder, a descriptor that is not readable, EAGAIN on a
+            // non-blocking one) would come back on every retry: it is answered once and ends
+            // the input, so the helper restores and exits as at the end of input.
+            if (channel.send(fail(last_io_error_text())))
+                channel.close_sending();
+            return;
         }
         if (count == 0) {
             ended = true;

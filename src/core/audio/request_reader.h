@@ -11,6 +11,7 @@ namespace vrel::audio {
 // Reads lines from `input` until it ends (then closes the sending side) or the loop has gone.
 // Each line ends at a line feed, or at the end of input; the line feed and a carriage return
 // just before it are removed. A line that is not UTF-8 or not a request becomes a failure text.
+// A read error other than an interruption becomes one failure text and ends the input.
 void read_requests(int input, RequestChannel& channel);
 
 // Starts the reader thread (2 MiB stack) on a duplicate of `input_fd` that the thread owns.
