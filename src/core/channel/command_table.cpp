@@ -9,6 +9,7 @@
 #include "core/channel/command.h"
 #include "core/channel/decoders.h"
 #include "core/channel/invoke_handler.h"
+#include "core/update/update_check.h"
 #include "core/vault/session_command_bodies.h"
 
 #include <algorithm>
@@ -49,8 +50,7 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, pending<NoArguments>>},
     {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
     {"desktop_version", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, desktop_version>},
-    {"check_desktop_update",
-     &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, pending<NoArguments>>},
+    {"check_desktop_update", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, check_desktop_update>},
     {"diagnostic_status", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
     {"diagnostic_exit", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_exit>},
     // Session vault.

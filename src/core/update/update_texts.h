@@ -1,0 +1,25 @@
+#pragma once
+// The texts of the update flow, as the user reads them.
+
+namespace vrel {
+
+inline constexpr char UPDATE_ALREADY_RUNNING[] = "Uma verificação ou atualização já está em andamento.";
+inline constexpr char UPDATER_UNAVAILABLE[] = "Não foi possível preparar a atualização.";
+inline constexpr char UPDATE_CHECK_FAILED[] =
+    "Não foi possível verificar a versão. Confira sua conexão e tente novamente pelo menu Aplicativo.";
+inline constexpr char UPDATE_NONE[] = "Você está na versão atual.";
+inline constexpr char UPDATE_QUESTION_TITLE[] = "Atualização Vrel Quivra";
+inline constexpr char UPDATE_QUESTION_BEFORE_VERSION[] = "Versão ";
+inline constexpr char UPDATE_QUESTION_AFTER_VERSION[] =
+    " disponível. Salve seu trabalho antes de instalar. Instalar e reiniciar agora?";
+inline constexpr char UPDATE_ACCEPT[] = "Instalar";
+inline constexpr char UPDATE_REFUSE[] = "Agora não";
+inline constexpr char UPDATE_DOWNLOADING_TITLE[] = "Vrel Quivra — Baixando atualização…";
+inline constexpr char UPDATE_RESTORED_TITLE[] = "Vrel Quivra";
+inline constexpr char UPDATE_INSTALL_FAILED[] =
+    "A atualização não foi instalada. Download ou assinatura inválida. A versão atual foi preservada.";
+inline constexpr char UPDATE_PROGRESS_TITLE_FAILED_LINE[] = "[Vrel Quivra] Título de progresso indisponível\n";
+inline constexpr char UPDATE_TITLE_RESTORE_FAILED_LINE[] = "[Vrel Quivra] Título da Quivra indisponível\n";
+inline constexpr char DIAGNOSTIC_LINE_PREFIX[] = "[Vrel Quivra] ";
+
+} // namespace vrel
