@@ -1,6 +1,32 @@
-import { markStyled } from "./style-CI2PtgOx.js";
+import { invoke } from "./style-CI2PtgOx.js";
 
-// The recovery page; the full page replaces this placeholder.
-const main = document.getElementById("recovery");
-markStyled(main);
-main.textContent = "Vrel Quivra";
+// The first page of the tab, and the page the load watchdog shows when the web system did not
+// answer in time ("?recovery=1"). Its button sends the tab back to the web system.
+
+const CONNECTING = ["Conectando à Vrel Quivra…", "Sua conta e suas permissões serão reconhecidas na Quivra."];
+const NO_ANSWER = ["Não foi possível conectar", "A Quivra não respondeu. Confira a conexão e tente novamente."];
+const OPEN_FAILED = ["Não foi possível abrir a Quivra", "Confira sua conexão e tente novamente."];
+
+const heading = document.getElementById("status");
+const detail = document.getElementById("detail");
+const retry = document.getElementById("retry");
+
+function show([title, text]) {
+  heading.textContent = title;
+  detail.textContent = text;
+}
+
+async function retryOpen() {
+  retry.disabled = true;
+  show(CONNECTING);
+  try {
+    await invoke("open_quivra");
+  } catch {
+    show(OPEN_FAILED);
+    retry.disabled = false;
+  }
+}
+
+if (new URLSearchParams(location.search).has("recovery"))
+  show(NO_ANSWER);
+retry.addEventListener("click", retryOpen);

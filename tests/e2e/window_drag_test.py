@@ -11,8 +11,10 @@ from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.tab_bar import wait_for_bar  # noqa: E402
 
-# A point in the bar's empty drag area: right of the new-tab button, left of the menu button.
-GRAB = (600, 20)
+# A point in the bar's empty drag area, left of the menu button and right of where the warning
+# strip ends (190 px from the right edge): the strip, shown when an action is refused, covers the
+# rest of the drag area.
+GRAB = (1366 - 184, 20)
 SHIFT = (230, 140)
 
 
