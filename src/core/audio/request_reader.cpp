@@ -27,6 +27,9 @@ RequestItem item_for_line(std::string_view line) {
 
 void read_requests(int input, RequestChannel& channel) {
     std::string pending;
+    // Bytes of `pending` already searched for a line feed: a long line is scanned once, not
+    // again on every read that adds to it.
+    std::size_t scanned = 0;
     char buffer[65536];
     bool ended = false;
     while (!ended) {
@@ -47,12 +50,13 @@ void read_requests(int input, RequestChannel& channel) {
             pending.append(buffer, static_cast<std::size_t>(count));
         }
         std::size_t start = 0;
-        for (auto feed = pending.find('\n'); feed != std::string::npos; feed = pending.find('\n', start)) {
+        for (auto feed = pending.find('\n', scanned); feed != std::string::npos; feed = pending.find('\n', start)) {
             if (!channel.send(item_for_line(std::string_view(pending).substr(start, feed + 1 - start))))
                 return;
             start = feed + 1;
         }
         pending.erase(0, start);
+        scanned = pending.size();
         // The last line before the end of input counts even without its line feed.
         if (ended && !pending.empty() && !channel.send(item_for_line(pending)))
             return;
