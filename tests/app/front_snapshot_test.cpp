@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 namespace vrel {
 namespace {
 
@@ -45,6 +47,30 @@ TEST(FrontSnapshotTest, malformed_snapshots_say_what_was_expected) {
          }) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(read_error(c.json), c.error);
+    }
+}
+
+// Bytes the allocator has handed out and not had back, mapped blocks included.
+long long bytes_in_use() {
+    auto info = ::mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+TEST(FrontSnapshotTest, a_snapshot_refused_halfway_leaves_no_memory_behind) {
+    std::string const big(1 << 20, 'a');
+    using nlohmann::json;
+    // Each fails after one or two 1 MiB texts have been read.
+    for (auto const& value : std::vector<json>{
+             json{{"active", big}, {"tabs", 5}},
+             json::array({big, 5}),
+             json{{"active", big}, {"tabs", json::array({json{{"id", big}, {"title", big}, {"loading", "yes"}}})}},
+             json{{"active", big}, {"tabs", json::array({json::array({big, big, "yes"})})}},
+         }) {
+        (void)read_front_snapshot(value);
+        auto const before = bytes_in_use();
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(read_front_snapshot(value));
+        EXPECT_LT(bytes_in_use() - before, 1 << 20) << value.dump().substr(0, 40);
     }
 }
 

@@ -61,11 +61,17 @@ Result<FrontTab> read_front_tab(json const& value) {
         auto id = TRY(field(value, "id"));
         auto title = TRY(field(value, "title"));
         auto loading = TRY(field(value, "loading"));
-        return FrontTab{TRY(read_string(*id)), TRY(read_string(*title)), TRY(read_bool(*loading))};
+        auto id_text = TRY(read_string(*id));
+        auto title_text = TRY(read_string(*title));
+        auto is_loading = TRY(read_bool(*loading));
+        return FrontTab{std::move(id_text), std::move(title_text), is_loading};
     }
     if (value.is_array()) {
         TRY(check_length(value, 3, "struct FrontTab with 3 elements"));
-        return FrontTab{TRY(read_string(value[0])), TRY(read_string(value[1])), TRY(read_bool(value[2]))};
+        auto id_text = TRY(read_string(value[0]));
+        auto title_text = TRY(read_string(value[1]));
+        auto is_loading = TRY(read_bool(value[2]));
+        return FrontTab{std::move(id_text), std::move(title_text), is_loading};
     }
     return invalid_type(value, "struct FrontTab");
 }
@@ -86,11 +92,15 @@ Result<FrontSnapshot> read_front_snapshot(json const& value) {
     if (value.is_object()) {
         auto active = TRY(field(value, "active"));
         auto tabs = TRY(field(value, "tabs"));
-        return FrontSnapshot{TRY(read_string(*active)), TRY(read_front_tabs(*tabs))};
+        auto active_id = TRY(read_string(*active));
+        auto tab_list = TRY(read_front_tabs(*tabs));
+        return FrontSnapshot{std::move(active_id), std::move(tab_list)};
     }
     if (value.is_array()) {
         TRY(check_length(value, 2, "struct FrontSnapshot with 2 elements"));
-        return FrontSnapshot{TRY(read_string(value[0])), TRY(read_front_tabs(value[1]))};
+        auto active_id = TRY(read_string(value[0]));
+        auto tab_list = TRY(read_front_tabs(value[1]));
+        return FrontSnapshot{std::move(active_id), std::move(tab_list)};
     }
     return invalid_type(value, "struct FrontSnapshot");
 }

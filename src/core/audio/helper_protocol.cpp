@@ -114,9 +114,11 @@ Result<Request> read_array_form(JsonNode const& array) {
         auto processes = TRY(read_process_ids(items[2]));
         return AcquireRequest{std::move(token), std::move(processes)};
     }
-    case Operation::Release:
+    case Operation::Release: {
         TRY(expect_length(2, "struct variant Request::Release with 1 element"));
-        return ReleaseRequest{TRY(read_token(items[1]))};
+        auto token = TRY(read_token(items[1]));
+        return ReleaseRequest{std::move(token)};
+    }
     }
     return fail(invalid_length(items.size(), REQUEST_SHAPE));
 }
