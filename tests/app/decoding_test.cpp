@@ -70,16 +70,18 @@ TEST_F(DecodingTest, a_structurally_wrong_snapshot_names_the_key_and_the_readers
 }
 
 TEST_F(DecodingTest, decodable_arguments_reach_the_caller_check_and_the_body) {
+    // In this order: the syncs at the end replace the tab records.
     auto const cases = std::vector<DecodingCase>{
-        {"workspace_sync", {{"lease", 0}, {"sequence", 18446744073709551615ull}, {"snapshot", snapshot()}}, "tab-0", COMMAND_NOT_YET_AVAILABLE},
-        {"workspace_sync", {{"lease", 1}, {"sequence", 2}, {"snapshot", json::array({"", json::array()})}, {"extra", 1}}, "tab-0", COMMAND_NOT_YET_AVAILABLE},
-        {"workspace_error", {{"message", ""}, {"lease", 3}}, "tab-0", COMMAND_NOT_YET_AVAILABLE},
+        // Commands without arguments ignore whatever they are given.
+        {"desktop_ready", nullptr, "tab-0", COMMAND_NOT_YET_AVAILABLE},
+        {"tabs_snapshot", json::array({1, 2}), "tab-0", "Ação exclusiva da barra local"},
         {"tabs_action", {{"action", "new"}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
         {"tabs_action", {{"action", "new"}, {"id", nullptr}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
         {"tabs_action", {{"action", "close"}, {"id", "workspace-a"}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
-        // Commands without arguments ignore whatever they are given.
-        {"tabs_snapshot", json::array({1, 2}), "tab-0", "Ação exclusiva da barra local"},
-        {"desktop_ready", nullptr, "tab-0", COMMAND_NOT_YET_AVAILABLE},
+        // An old lease: the body answers null and emits nothing.
+        {"workspace_error", {{"message", ""}, {"lease", 3}}, "tab-0", "<success null>"},
+        {"workspace_sync", {{"lease", 0}, {"sequence", 18446744073709551615ull}, {"snapshot", snapshot()}}, "tab-0", "<success null>"},
+        {"workspace_sync", {{"lease", 1}, {"sequence", 2}, {"snapshot", json::array({"", json::array()})}, {"extra", 1}}, "tab-0", "Área de trabalho substituída"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());

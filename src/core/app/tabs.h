@@ -18,6 +18,8 @@ class App;
 
 inline constexpr std::size_t TAB_TITLE_MAX_CHARS = 160;
 inline constexpr char FIRST_TAB_LABEL[] = "tab-0";
+// The title of "tab-0" whenever the desktop writes its record.
+inline constexpr char FIRST_TAB_TITLE[] = "Quivra";
 inline constexpr char MAIN_LABEL[] = "quivra";
 inline constexpr char TABS_EVENT[] = "desktop-tabs";
 

@@ -4,6 +4,7 @@
 #include "core/app/commands/pending_commands.h"
 #include "core/app/commands/tabs_snapshot.h"
 #include "core/app/commands/version_and_diagnostics.h"
+#include "core/app/commands/workspace_commands.h"
 #include "core/app/tabs.h"
 #include "core/channel/caller_checks.h"
 #include "core/channel/command.h"
@@ -58,15 +59,14 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"write_session", &command_task<decode_write_session, quivra_origin_only, write_session>},
     {"clear_session", &command_task<decode_nothing, quivra_origin_only, clear_session>},
     // Workspace lease protocol.
-    {"workspace_connect", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
-    {"workspace_sync",
-     &command_task<decode_workspace_sync, ensure_workspace_origin, pending<WorkspaceSyncArguments>>},
-    {"workspace_disconnect",
-     &command_task<decode_workspace_disconnect, ensure_workspace_origin, pending<WorkspaceDisconnectArguments>>},
-    {"workspace_error",
-     &command_task<decode_workspace_error, ensure_workspace_origin, pending<WorkspaceErrorArguments>>},
-    {"workspace_exit", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
-    {"workspace_confirm_close", &command_task<decode_nothing, ensure_workspace_origin, pending<NoArguments>>},
+    {"workspace_connect", &command_task<decode_nothing, ensure_workspace_origin, workspace_connect>},
+    {"workspace_sync", &command_task<decode_workspace_sync, ensure_workspace_origin, workspace_sync>},
+    {"workspace_disconnect", &command_task<decode_workspace_disconnect, ensure_workspace_origin, workspace_disconnect>},
+    {"workspace_error", &command_task<decode_workspace_error, ensure_workspace_origin, workspace_error>},
+    {"workspace_exit", &command_task<decode_nothing, ensure_workspace_origin, workspace_exit>},
+    // The question waits for the person: on the blocking pool, never on a worker.
+    {"workspace_confirm_close",
+     &command_task<decode_nothing, ensure_workspace_origin, workspace_confirm_close, BodyPool::Blocking>},
     // Tabs.
     {"tab_title", &command_task<decode_tab_title, quivra_origin_only, pending<TabTitleArguments>>},
     {"tab_open_link", &command_task<decode_tab_open_link, quivra_origin_only, pending<TabOpenLinkArguments>>},

@@ -1,0 +1,108 @@
+#include "core/app/workspace_lease.h"
+
+#include "core/app/states.h"
+#include "core/app/unicode_text.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vrel {
+
+namespace {
+
+bool is_id_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool is_valid_front_tab_id(std::string_view id) {
+    std::string_view const prefix = FRONT_TAB_ID_PREFIX;
+    if (!id.starts_with(prefix) || id.size() <= prefix.size() || id.size() > FRONT_TAB_ID_MAX_BYTES)
+        return false;
+    return std::ranges::all_of(id.substr(prefix.size()), is_id_character);
+}
+
+Result<void> validate_tabs(std::vector<FrontTab> const& tabs) {
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        auto const& tab = tabs[i];
+        if (!is_valid_front_tab_id(tab.id) || count_characters(tab.title) > TAB_TITLE_MAX_CHARS)
+            return fail(TABS_STATE_INVALID);
+        auto const earlier = tabs.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::any_of(tabs.begin(), earlier, [&](FrontTab const& other) { return other.id == tab.id; }))
+            return fail(TABS_STATE_INVALID);
+    }
+    return {};
+}
+
+Result<void> validate_active(FrontSnapshot const& snapshot) {
+    if (std::ranges::any_of(snapshot.tabs, [&](FrontTab const& tab) { return tab.id == snapshot.active; }))
+        return {};
+    // An empty selection is the page's "still opening" state: every tab must be loading then.
+    if (snapshot.active.empty() && std::ranges::all_of(snapshot.tabs, &FrontTab::loading))
+        return {};
+    return fail(TAB_SELECTION_INVALID);
+}
+
+bool page_list_in_place(App& app) {
+    if (workspace_state(app).connected.load())
+        return true;
+    auto snapshot = snapshot_tabs(app);
+    return snapshot && snapshot->workspace_ready;
+}
+
+} // namespace
+
+Result<void> validate_front_snapshot(FrontSnapshot const& snapshot) {
+    if (snapshot.tabs.empty())
+        return fail(TAB_SELECTION_INVALID);
+    TRY(validate_tabs(snapshot.tabs));
+    return validate_active(snapshot);
+}
+
+Result<std::uint64_t> connect_workspace(App& app, std::string const& label) {
+    auto& workspace = workspace_state(app);
+    auto sequence = workspace.sequence.lock();
+    *workspace.owner_label.lock() = label;
+    workspace.connected = false;
+    *sequence = 0;
+    return workspace.lease.fetch_add(1) + 1;
+}
+
+Result<void> sync_workspace(App& app, std::string const& label, std::uint64_t lease, std::uint64_t sequence,
+                            FrontSnapshot const& snapshot) {
+    auto& workspace = workspace_state(app);
+    auto applied = workspace.sequence.lock();
+    if (lease != workspace.lease.load())
+        return fail(WORKSPACE_REPLACED);
+    if (sequence <= *applied)
+        return {};
+    TRY(validate_front_snapshot(snapshot));
+    auto const previous_active = TRY(active_tab(app));
+    workspace.connected = true;
+    // A failure here leaves the old sequence, so the page may send the same sync again.
+    TRY(replace_tabs(app, snapshot.tabs, snapshot.active, true));
+    *applied = sequence;
+    if (!snapshot.active.empty() && snapshot.active != previous_active && !app.host().focus_view(label))
+        return fail(TAB_FOCUS_FAILED);
+    return {};
+}
+
+Result<void> disconnect_workspace(App& app, std::string const& label, std::uint64_t lease, LeaseRelease release) {
+    auto& workspace = workspace_state(app);
+    auto applied = workspace.sequence.lock();
+    if (lease != workspace.lease.load())
+        return {};
+    if (release == LeaseRelease::OnlyWhenInPlace && !page_list_in_place(app))
+        return {};
+    workspace.connected = false;
+    workspace.lease.fetch_add(1);
+    return replace_tabs(app, {FrontTab{label, FIRST_TAB_TITLE, false}}, label, false);
+}
+
+Result<void> release_workspace_lease(App& app, std::uint64_t lease, LeaseRelease release) {
+    auto owner = workspace_owner(app);
+    if (!owner)
+        return {};
+    return disconnect_workspace(app, *owner, lease, release);
+}
+
+} // namespace vrel
