@@ -95,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"two_objects", R"({"operation":"recover"}{"operation":"recover"})", std::nullopt, "syntax error"},
         RequestCase{"truncated", R"({"operation":"rec)", std::nullopt, "syntax error"},
         RequestCase{"byte_order_mark", "\xEF\xBB\xBF{\"operation\":\"recover\"}", std::nullopt, "byte-order mark"},
-        RequestCase{"deep_nesting", std::string(5000, '['), std::nullopt, "recursion limit exceeded"}),
+        RequestCase{"deep_nesting", std::string(5000, '['), std::nullopt, "recursion limit exceeded"},
+        RequestCase{"nul_and_junk_after_the_value", std::string("{\"operation\":\"release\",\"token\":\"x\"}\0junk", 39),
+                    std::nullopt, "syntax error while parsing value - invalid literal; expected end of input at line 1 column 35"},
+        RequestCase{"nul_inside_a_string", std::string("[\"release\",\"x\0\"]", 16), std::nullopt,
+                    "control character U+0000 (NUL) must be escaped"},
+        RequestCase{"nul_after_an_escape", std::string("[\"release\",\"\\\0\"]", 16), std::nullopt,
+                    "forbidden character after backslash"},
+        RequestCase{"nul_inside_a_number", std::string("[\"acquire\",\"t\",[1\0]]", 20), std::nullopt,
+                    "invalid literal"}),
     [](auto const& info) { return info.param.name; });
 
 TEST(RequestJson, is_compact_in_protocol_order) {

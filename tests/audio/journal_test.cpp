@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadJournal{"version_too_large", std::string(R"({"version":256,"owner":)") + OWNER + R"(,"originals":{}})",
                    "expected u8"},
         BadJournal{"state_not_a_boolean", std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{"x":1}})",
-                   "invalid type: integer `1`, expected a boolean"}),
+                   "invalid type: integer `1`, expected a boolean"},
+        BadJournal{"nul_and_junk_after_the_record",
+                   std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{}})" + std::string(1, '\0') + "junk",
+                   "invalid literal; expected end of input"}),
     [](auto const& info) { return info.param.name; });
 
 TEST(JournalNames, follow_owner_and_match_only_finished_journals) {

@@ -63,6 +63,11 @@ std::vector<DecodeCase> decode_cases() {
         {"comment", R"({"format":"vrel-session-v1","items":{}} // note)", VAULT_FORMAT_INVALID},
         {"nesting_128_accepted", nested_legacy(128), SessionItems{{"vrel-auth-session", nested_legacy(128)}}},
         {"nesting_129_refused", nested_legacy(129), VAULT_FORMAT_INVALID},
+        {"legacy_with_nul_and_tail", std::string("{\"access_token\":\"a\",\"refresh_token\":\"b\"}\0junk", 42),
+         VAULT_FORMAT_INVALID},
+        {"nul_after_document", std::string("{\"format\":\"vrel-session-v1\",\"items\":{}}\0", 40), VAULT_FORMAT_INVALID},
+        {"nul_inside_value", std::string("{\"format\":\"vrel-session-v1\",\"items\":{\"vrel-auth-session\":\"a\0\"}}", 63),
+         VAULT_FORMAT_INVALID},
     };
 }
 

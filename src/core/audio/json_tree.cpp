@@ -1,5 +1,7 @@
 #include "core/audio/json_tree.h"
 
+#include "core/util/json_input.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -149,8 +151,10 @@ Result<JsonNode> parse_json_tree(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail("syntax error while parsing value - byte-order mark before the value at line 1 column 1");
     TreeBuilder builder(text);
-    bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                            true);
+    std::string storage;
+    auto input = whole_json_input(text, storage);
+    bool parsed = nlohmann::json::sax_parse(input.begin(), input.end(), &builder,
+                                            nlohmann::json::input_format_t::json, true);
     if (!parsed)
         return fail(builder.error());
     return builder.take_root();

@@ -1,5 +1,6 @@
 #include "core/vault/session_items.h"
 
+#include "core/util/json_input.h"
 #include "core/vault/vault_texts.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ std::optional<Json> parse_document(std::string_view text) {
         return true;
     };
     try {
-        return Json::parse(text, refuse_deep);
+        std::string storage;
+        return Json::parse(whole_json_input(text, storage), refuse_deep);
     } catch (TooDeep const&) {
         return std::nullopt;
     } catch (Json::exception const&) {
