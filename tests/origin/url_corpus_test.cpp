@@ -1,5 +1,5 @@
 // The public URL parsing corpus: for every case that names an origin, ours is exactly that origin
-// or a refusal ("null"), never another one.
+// or a refusal ("null"), never another one; every URL that fails to parse has no origin.
 
 #include "core/util/origin.h"
 
@@ -41,8 +41,17 @@ TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
     // Inputs parsed without a base, as a page's URL reaches us, and every serialised URL (the
     // form WebKit hands over for a committed document).
     Tally inputs, hrefs;
+    int failures = 0;
     for (auto const& entry : cases) {
-        if (!entry.is_object() || !entry.contains("origin"))
+        if (!entry.is_object())
+            continue;
+        // A URL that cannot be parsed, even against a base, has no origin without one either.
+        if (entry.value("failure", false)) {
+            ++failures;
+            EXPECT_EQ(vrel::serialize_origin(entry["input"].get<std::string>()), "null") << "url " << entry["input"];
+            continue;
+        }
+        if (!entry.contains("origin"))
             continue;
         std::string const expected = entry["origin"];
         check(hrefs, entry["href"], expected);
@@ -52,6 +61,7 @@ TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
     std::cout << "inputs without a base: " << inputs.cases << " cases, " << inputs.refused << " refused\n"
               << "serialised URLs: " << hrefs.cases << " cases, " << hrefs.refused << " refused\n";
     EXPECT_GT(inputs.cases, 200);
+    EXPECT_EQ(failures, 273);
     EXPECT_EQ(hrefs.cases, 390);
     // Refusals stay few: we refuse only what a browser would have to repair or IDNA-check.
     EXPECT_LE(inputs.refused, 40);

@@ -110,8 +110,27 @@ std::optional<std::int32_t> parse_port(std::string_view text) {
     return value;
 }
 
+// The value of one digit in `base`; nothing for a character that is not one.
+std::optional<int> digit_value(char c, int base) {
+    int digit = 16;
+    if (c >= '0' && c <= '9')
+        digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+    if (digit >= base)
+        return std::nullopt;
+    return digit;
+}
+
+// Larger than any part of an IPv4 address: a part this large makes the host invalid.
+constexpr std::uint64_t TOO_LARGE_FOR_AN_ADDRESS = std::uint64_t{1} << 40;
+
 // One part of an IPv4 address in any of the number forms browsers accept (decimal, 0x hex,
-// leading-zero octal).
+// leading-zero octal). Any number of digits is a number (leading zeros included); a value too
+// large for an address comes back as TOO_LARGE_FOR_AN_ADDRESS rather than as "not a number",
+// because a host whose last label is a number is an address, valid or not.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
     if (text.empty())
         return std::nullopt;
@@ -123,14 +142,14 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
         text.remove_prefix(1);
         base = 8;
     }
-    if (text.empty())
-        return 0;
-    if (text.size() > 16)
-        return std::nullopt; // larger than any valid address part; avoids overflow
     std::uint64_t value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+    for (char c : text) {
+        auto const digit = digit_value(c, base);
+        if (!digit)
+            return std::nullopt;
+        value = std::min(value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(*digit),
+                         TOO_LARGE_FOR_AN_ADDRESS);
+    }
     return value;
 }
 
