@@ -144,6 +144,37 @@ class World:
         process = self.processes.start(name, command, dict(self.env, **(env or {})))
         return DesktopRun(self, process, self.logs / f"{name}.log")
 
+    def start_window_manager(self):
+        """Runs openbox on the case's display: without a window manager, requests to maximize,
+        minimize or go full screen do nothing."""
+        self.processes.start("openbox", ["openbox", "--sm-disable"], self.env)
+        running = wait_until(lambda: "window id" in self.x.root_property("_NET_SUPPORTING_WM_CHECK"), 15)
+        if not running:
+            raise CaseFailure("openbox did not start")
+
+    # The system opener: GIO's default handler for a URI, registered as a person's desktop would.
+    OPENER_SCHEMES = ("mailto", "tel", "http", "https")
+
+    def register_opener(self):
+        """Makes a handler of this case the default for mailto:, tel:, http: and https:; what it
+        receives is read with opened_uris()."""
+        script = self.root / "opener.sh"
+        opened = self.root / "opened.txt"
+        script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
+        script.chmod(0o755)
+        applications = self.data_home / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        types = ";".join(f"x-scheme-handler/{s}" for s in self.OPENER_SCHEMES)
+        (applications / "vrel-e2e-opener.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Opener\nNoDisplay=true\n"
+            f"Exec={script} %u\nMimeType={types};\n")
+        defaults = "".join(f"x-scheme-handler/{s}=vrel-e2e-opener.desktop\n" for s in self.OPENER_SCHEMES)
+        (self.config_home / "mimeapps.list").write_text("[Default Applications]\n" + defaults)
+
+    def opened_uris(self):
+        opened = self.root / "opened.txt"
+        return opened.read_text().split() if opened.exists() else []
+
     def screenshot(self, name):
         return images.screenshot(self.env, self.artifacts / f"{name}.png")
 

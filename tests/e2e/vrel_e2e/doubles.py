@@ -20,6 +20,12 @@ PAGES = Path(__file__).resolve().parent / "pages"
 
 # Path on the web system's origin to which the fake pages post what they saw.
 REPORT_PATH = "/__e2e/report"
+# Path from which the fake workspace page fetches its next order (a long poll: the answer waits
+# until the case gives one, or is 204 after a while, and the page asks again).
+ORDER_PATH = "/__e2e/order"
+ORDER_POLL_SECONDS = 5.0
+# The fake workspace page's settings, fetched once per page: {"connect": bool, "confirm": bool}.
+SETTINGS_PATH = "/__e2e/settings"
 
 
 @dataclass(frozen=True)
@@ -28,6 +34,8 @@ class Answer:
     body: bytes = b""
     content_type: str = "text/html; charset=utf-8"
     headers: tuple = ()
+    # Seconds to wait before answering: a web system that hangs.
+    delay: float = 0.0
 
 
 @dataclass(frozen=True)
@@ -56,6 +64,9 @@ def fake_web_system():
     return {
         (QUIVRA_HOST, "/"): page("workspace.html"),
         (QUIVRA_HOST, "/workspace.js"): page("workspace.js"),
+        (QUIVRA_HOST, "/workspace.css"): page("workspace.css"),
+        (QUIVRA_HOST, SETTINGS_PATH): Answer(200, b'{"connect":true,"confirm":false}', "application/json"),
+        (QUIVRA_HOST, "/other.html"): page("other.html"),
     }
 
 
@@ -65,6 +76,8 @@ class HttpsDouble:
     def __init__(self, certificates, routes=None, port=443, address="0.0.0.0"):
         self._routes = dict(routes or {})
         self._requests = []
+        self._orders = []
+        self._ordered_document = None
         self._condition = threading.Condition()
         double = self
 
@@ -80,7 +93,9 @@ class HttpsDouble:
                 host = (self.headers.get("Host") or "").split(":")[0]
                 path = self.path.split("?")[0]
                 double._record(Request(self.command, host, self.path, dict(self.headers), body))
-                answer = double._answer(host, path)
+                answer = double._answer(host, path, self.path)
+                if answer.delay:
+                    time.sleep(answer.delay)
                 self.send_response(answer.status)
                 self.send_header("Content-Type", answer.content_type)
                 self.send_header("Content-Length", str(len(answer.body)))
@@ -113,9 +128,34 @@ class HttpsDouble:
         with self._condition:
             self._routes[(host, path)] = answer
 
-    def _answer(self, host, path):
+    def give_order(self, order):
+        """Queues an order (a JSON object) for the fake workspace page's next poll."""
+        with self._condition:
+            self._orders.append(order)
+            self._condition.notify_all()
+
+    def _next_order(self, document):
+        # Orders go to the document that polled last: a poll left over from a page that was
+        # replaced gives up as soon as the new page asks, so that no order is lost with it.
+        deadline = time.monotonic() + ORDER_POLL_SECONDS
+        with self._condition:
+            self._ordered_document = document
+            self._condition.notify_all()
+            while self._ordered_document == document:
+                if self._orders:
+                    order = self._orders.pop(0)
+                    return Answer(200, json.dumps(order).encode(), "application/json")
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self._condition.wait(left)
+        return Answer(204, b"", "text/plain")
+
+    def _answer(self, host, path, full_path):
         if path == REPORT_PATH:
             return Answer(204, b"", "text/plain")
+        if host == QUIVRA_HOST and path == ORDER_PATH:
+            return self._next_order(full_path.partition("?")[2])
         with self._condition:
             return self._routes.get((host, path), Answer(404, b"not here", "text/plain"))
 

@@ -90,6 +90,42 @@ class Display:
             return None
         return output.split("=", 1)[1].strip()
 
+    def root_property(self, name):
+        return self._run("xprop", "-root", name, check=False)
+
+    def net_wm_state(self, window):
+        """The window's _NET_WM_STATE atoms, as names without the prefix (e.g. "MAXIMIZED_VERT")."""
+        value = self.property(window, "_NET_WM_STATE") or ""
+        return {atom.strip().removeprefix("_NET_WM_STATE_") for atom in value.split(",") if atom.strip()}
+
+    def wm_state(self, window):
+        """"Normal", "Iconic" or "Withdrawn" from WM_STATE, or None."""
+        output = self._run("xprop", "-id", str(window), "WM_STATE", check=False)
+        match = re.search(r"window state: (\w+)", output)
+        return match.group(1) if match else None
+
+    def click_with(self, modifier, x, y, button=1):
+        """A click while a modifier key ("ctrl", "shift", "alt") is held."""
+        self._run("xdotool", "mousemove", "--sync", str(x), str(y), "keydown", modifier,
+                  "click", str(button), "keyup", modifier)
+
+    def popup_menus(self):
+        """The mapped pop-up menu windows (_NET_WM_WINDOW_TYPE_POPUP_MENU) on the display."""
+        tree = self._run("xwininfo", "-root", "-children")
+        found = []
+        for window in (int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)):
+            kind = self._run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False)
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and self.geometry(window).mapped:
+                found.append(window)
+        return found
+
+    def move_pointer(self, x, y):
+        self._run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def type_keys(self, keys):
+        """Keys sent to whatever has the focus, as a person's keyboard would."""
+        self._run("xdotool", "key", "--clearmodifiers", keys)
+
     def title(self, window):
         value = self.property(window, "_NET_WM_NAME") or self.property(window, "WM_NAME")
         return value.strip('"') if value else None

@@ -1,6 +1,21 @@
-// A stand-in for the web system's workspace page: it tells the double what the desktop bridge
-// offers and how a few harmless commands answer, by posting JSON to the report path.
+// A stand-in for the web system's workspace page. It speaks to the desktop only through
+// window.__VREL_DESKTOP__ and tells the double what it saw by posting JSON to the report path:
+//   loaded   - first, with whether the bridge exists;
+//   globals  - the desktop's window globals and how they are defined;
+//   ready    - once it connected and sent its first tab list (or at once when told not to connect);
+//   command  - every "desktop-workspace-command" payload, as received;
+//   confirm  - the answer of workspace_confirm_close when a "quit" asked for it;
+//   done     - the outcome of each order the case gave (see ORDER_PATH).
+// Like the real web system it keeps tabs of its own, mirrors them with workspace_sync and answers
+// "quit" with workspace_exit (after workspace_confirm_close when the settings ask for it).
 const REPORT_PATH = "/__e2e/report";
+const ORDER_PATH = "/__e2e/order";
+const SETTINGS_PATH = "/__e2e/settings";
+const GLOBALS = ["__VREL_DESKTOP_WORKSPACE__", "__VREL_QUIVRA_AUDIO_PROTOCOL__", "__VREL_QUIVRA_AUDIO_DOCUMENT__"];
+
+const documentId = crypto.randomUUID();
+const state = { lease: null, sequence: 0, tabs: [{ id: "workspace-1", title: "Início", loading: false }], active: "workspace-1", made: 1 };
+let settings = { connect: true, confirm: false };
 
 async function report(kind, detail) {
   await fetch(REPORT_PATH, {
@@ -10,7 +25,7 @@ async function report(kind, detail) {
   });
 }
 
-async function tryCommand(command, args) {
+async function attempt(command, args) {
   try {
     return { ok: true, value: await window.__VREL_DESKTOP__.invoke(command, args) };
   } catch (error) {
@@ -18,11 +33,150 @@ async function tryCommand(command, args) {
   }
 }
 
+function describeGlobals() {
+  const described = {};
+  for (const name of GLOBALS) {
+    const descriptor = Object.getOwnPropertyDescriptor(window, name);
+    described[name] = descriptor === undefined ? null : {
+      value: descriptor.value, writable: descriptor.writable, enumerable: descriptor.enumerable,
+      configurable: descriptor.configurable,
+    };
+    try {
+      window[name] = "changed";
+    } catch {
+      // Strict-mode modules throw on a read-only property; the value below tells the outcome.
+    }
+    described[name + ".after_write"] = window[name];
+  }
+  return described;
+}
+
+async function connect() {
+  const answer = await attempt("workspace_connect");
+  if (answer.ok) {
+    state.lease = answer.value;
+    state.sequence = 0;
+  }
+  return answer;
+}
+
+async function sync() {
+  state.sequence += 1;
+  return attempt("workspace_sync", {
+    lease: state.lease, sequence: state.sequence, snapshot: { active: state.active, tabs: state.tabs },
+  });
+}
+
+function newTab(url) {
+  state.made += 1;
+  const id = `workspace-${state.made}`;
+  state.tabs.push({ id, title: url ? `Link ${new URL(url).pathname}` : `Aba ${state.made}`, loading: false });
+  state.active = id;
+}
+
+function closeTab(id) {
+  const index = state.tabs.findIndex((tab) => tab.id === (id ?? state.active));
+  if (index < 0)
+    return;
+  state.tabs.splice(index, 1);
+  if (state.tabs.length === 0)
+    newTab(null);
+  if (!state.tabs.some((tab) => tab.id === state.active))
+    state.active = state.tabs[Math.min(index, state.tabs.length - 1)].id;
+}
+
+function step(offset) {
+  const index = state.tabs.findIndex((tab) => tab.id === state.active);
+  state.active = state.tabs[(index + offset + state.tabs.length) % state.tabs.length].id;
+}
+
+async function quit() {
+  if (settings.confirm) {
+    const answer = await attempt("workspace_confirm_close");
+    await report("confirm", { answer });
+    if (!answer.ok || answer.value !== true)
+      return;
+  }
+  await attempt("workspace_exit");
+}
+
+async function onCommand(payload) {
+  await report("command", { payload });
+  const { action, id, url } = payload;
+  if (action === "quit")
+    return quit();
+  if (action === "new")
+    newTab(url);
+  else if (action === "close")
+    closeTab(id);
+  else if (action === "activate" && state.tabs.some((tab) => tab.id === id))
+    state.active = id;
+  else if (action === "next" || action === "previous")
+    step(action === "next" ? 1 : -1);
+  else
+    return;
+  await sync();
+}
+
+// Orders of the case: the page carries them out and reports the outcome.
+async function carryOut(order) {
+  switch (order.op) {
+    case "connect":
+      return connect();
+    case "tabs":
+      state.tabs = order.tabs;
+      state.active = order.active;
+      return sync();
+    case "invoke":
+      return attempt(order.command, order.args);
+    case "settings":
+      settings = { ...settings, ...order.settings };
+      return { ok: true, value: null };
+    case "reload":
+      setTimeout(() => location.reload(), 50);
+      return { ok: true, value: null };
+    default:
+      return { ok: false, error: `unknown order ${order.op}` };
+  }
+}
+
+async function followOrders() {
+  for (;;) {
+    let response;
+    try {
+      response = await fetch(`${ORDER_PATH}?${documentId}`);
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      continue;
+    }
+    if (response.status !== 200)
+      continue;
+    const order = await response.json();
+    const outcome = await carryOut(order);
+    await report("done", { order: order.id, state: { lease: state.lease, sequence: state.sequence }, ...outcome });
+  }
+}
+
 async function start() {
   const bridge = window.__VREL_DESKTOP__;
   await report("loaded", { bridge: typeof bridge === "object" && bridge !== null });
-  if (!bridge) return;
-  await report("command", { command: "desktop_version", answer: await tryCommand("desktop_version", {}) });
+  if (!bridge)
+    return;
+  await report("globals", { globals: describeGlobals() });
+  try {
+    settings = { ...settings, ...(await (await fetch(SETTINGS_PATH)).json()) };
+  } catch {
+    // No settings route: the defaults hold.
+  }
+  const listening = await bridge.listen("desktop-workspace-command", onCommand).then(() => true, () => false);
+  let connected = null;
+  let synced = null;
+  if (settings.connect) {
+    connected = await connect();
+    synced = await sync();
+  }
+  await report("ready", { listening, connected, synced });
+  followOrders();
 }
 
 start();

@@ -1,0 +1,69 @@
+"""The fake web system as a case drives it: its page in the tab ("tab-0") reports to the double
+what the desktop did (pages/workspace.js) and carries out the case's orders."""
+
+import itertools
+import json
+import time
+
+from .doubles import QUIVRA_HOST, SETTINGS_PATH, Answer
+
+# Where the fake page's links lie, in the page's own coordinates (pages/workspace.css): centres.
+LINKS = {name: (120, top + 20) for name, top in
+         (("same", 20), ("blank", 70), ("outside", 120), ("mail", 170), ("tel", 220), ("outside-blank", 270))}
+# The page's flat background colour.
+PAGE_COLOUR = (0x2e, 0x7d, 0x5b)
+
+NOT_CONNECTED = "A Quivra web precisa estar atualizada e conectada para abrir abas compartilhadas."
+
+
+class WebSystem:
+    def __init__(self, world):
+        self._double = world.double
+        self._ids = itertools.count(1)
+
+    def settings(self, connect=True, confirm=False):
+        """What the next page that loads does on its own: connect and sync, and whether "quit"
+        asks workspace_confirm_close first."""
+        body = json.dumps({"connect": connect, "confirm": confirm}).encode()
+        self._double.route(QUIVRA_HOST, SETTINGS_PATH, Answer(200, body, "application/json"))
+
+    def reports(self, kind=None):
+        return [r for r in self._double.reports() if kind is None or r["kind"] == kind]
+
+    def mark(self):
+        """A point in the report stream; wait(..., since=mark) sees only what came after it."""
+        return len(self._double.reports())
+
+    def wait(self, kind, predicate=lambda report: True, timeout=30.0, since=0):
+        deadline = time.monotonic() + timeout
+        while True:
+            for report in self._double.reports()[since:]:
+                if report["kind"] == kind and predicate(report):
+                    return report
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.1)
+
+    def commands(self, since=0):
+        """The "desktop-workspace-command" payloads the page received after the mark."""
+        return [r["payload"] for r in self._double.reports()[since:] if r["kind"] == "command"]
+
+    def wait_command(self, predicate, since, timeout=15.0):
+        found = self.wait("command", lambda r: predicate(r["payload"]), timeout, since)
+        return found["payload"] if found else None
+
+    def order(self, op, timeout=20.0, **fields):
+        """Has the page carry out an order; returns its outcome ({"ok", "value" or "error",
+        "state"}) or None when the page did not answer in time."""
+        order_id = next(self._ids)
+        since = self.mark()
+        self._double.give_order(dict(fields, op=op, id=order_id))
+        return self.wait("done", lambda r: r["order"] == order_id, timeout, since)
+
+    def invoke(self, command, args=None, timeout=20.0):
+        return self.order("invoke", timeout, command=command, args=args or {})
+
+    def show_tabs(self, tabs, active):
+        """The page's own tabs become these ((id, title, loading) triples), synced to the desktop."""
+        listed = [{"id": i, "title": t, "loading": loading} for i, t, loading in tabs]
+        return self.order("tabs", tabs=listed, active=active)
