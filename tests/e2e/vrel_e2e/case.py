@@ -63,7 +63,8 @@ class DesktopRun:
 class World:
     """The private surroundings of one case. Everything it starts stops when the case ends."""
 
-    def __init__(self, args, stack):
+    def __init__(self, args, stack, display_name=None):
+        """display_name: an X display to use instead of a private Xvfb (the demo's)."""
         self.binary = Path(args.binary)
         self.artifacts = Path(args.artifacts)
         shutil.rmtree(self.artifacts, ignore_errors=True)
@@ -87,12 +88,14 @@ class World:
         self.processes = ProcessSet(uuid.uuid4().hex, self.logs)
         stack.callback(self.processes.stop_all)
         self.env = self._base_environment()
-        self.display_name = display.start_xvfb(self.processes, self.env)
+        self.display_name = display_name or display.start_xvfb(self.processes, self.env)
         self.env["DISPLAY"] = self.display_name
+        if display_name and os.environ.get("XAUTHORITY"):
+            self.env["XAUTHORITY"] = os.environ["XAUTHORITY"]
         self.env["DBUS_SESSION_BUS_ADDRESS"] = display.start_session_bus(
             self.processes, self.env, self.runtime_dir)
-        self.x = Display(self.env, args.wm_close)
-        self.web_probe = args.web_probe
+        self.x = Display(self.env, getattr(args, "wm_close", None))
+        self.web_probe = getattr(args, "web_probe", None)
         self._runs = 0
 
     def _network(self, stack):

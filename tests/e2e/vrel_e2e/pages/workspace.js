@@ -61,6 +61,8 @@ async function connect() {
 }
 
 async function sync() {
+  const shown = state.tabs.find((tab) => tab.id === state.active);
+  document.getElementById("status").textContent = `Quivra de teste — ${shown ? shown.title : "sem aba ativa"}`;
   state.sequence += 1;
   return attempt("workspace_sync", {
     lease: state.lease, sequence: state.sequence, snapshot: { active: state.active, tabs: state.tabs },
