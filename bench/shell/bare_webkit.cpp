@@ -2,6 +2,8 @@
 // custom URI scheme, and a script-message echo with reply. Nothing of the program is linked in.
 //
 //   bare_webkit window [--t0 NS]   show the window; print "load_ms X" at the page's load event
+//   bare_webkit tab URL            the window with two views, as the program shows a tab: the
+//                                  local bar page (44 pixels high) above a view that loads URL
 //   bare_webkit echo COUNT         run COUNT sequential round trips; print their statistics
 //
 // NS is a CLOCK_MONOTONIC time in nanoseconds taken by the caller just before the exec.
@@ -38,6 +40,7 @@ long long monotonic_ns() {
 
 struct Bench {
     std::string mode;
+    std::string url;
     long long t0_ns = 0;
     int count = 0;
     bool load_reported = false;
@@ -106,7 +109,7 @@ WebKitWebView* make_view(Bench& bench) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bare_webkit window [--t0 NS] | bare_webkit echo COUNT\n");
+    std::fprintf(stderr, "usage: bare_webkit window [--t0 NS] | bare_webkit tab URL | bare_webkit echo COUNT\n");
     return 2;
 }
 
@@ -123,8 +126,10 @@ int main(int argc, char** argv) {
             bench.t0_ns = std::atoll(argv[++i]);
         else if (bench.mode == "echo")
             bench.count = std::atoi(argv[i]);
+        else if (bench.mode == "tab")
+            bench.url = argv[i];
     }
-    if (bench.mode != "window" && !(bench.mode == "echo" && bench.count > 0))
+    if (bench.mode != "window" && !(bench.mode == "echo" && bench.count > 0) && !(bench.mode == "tab" && !bench.url.empty()))
         return usage();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "no display\n");
@@ -138,7 +143,17 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     WebKitWebView* view = make_view(bench);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    if (bench.mode == "tab") {
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_size_request(GTK_WIDGET(view), -1, 44);
+        gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view), FALSE, FALSE, 0);
+        GtkWidget* tab = webkit_web_view_new();
+        gtk_box_pack_start(GTK_BOX(column), tab, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), column);
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(tab), bench.url.c_str());
+    } else {
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    }
     std::string page = bench.mode == "echo" ? "echo.html?count=" + std::to_string(bench.count) : "window.html";
     webkit_web_view_load_uri(view, (std::string(SCHEME) + "://localhost/" + page).c_str());
     gtk_widget_show_all(window);
