@@ -91,6 +91,22 @@ TEST_F(KeyFileStoreTest, KeyFilesThatAreNotPlainKeysOfTheUser_AreRefusedAndKept)
     }
 }
 
+TEST_F(KeyFileStoreTest, AKeyFileOthersMayRead_IsMadePrivateBeforeItsKeyIsUsed) {
+    for (mode_t mode : {0644, 0660, 0606, 0777}) {
+        SCOPED_TRACE(mode);
+        TempDir temp;
+        fs::path key = temp.path() / KEY_FILE_NAME;
+        write_file(key, std::string(32, 'k'));
+        ASSERT_EQ(::chmod(key.c_str(), mode), 0);
+        auto loaded = KeyFileStore(key).load();
+        ASSERT_TRUE(loaded && loaded->has_value());
+        EXPECT_EQ(key_text(**loaded), std::string(32, 'k'));
+        struct stat status {};
+        ASSERT_EQ(::stat(key.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+}
+
 TEST_F(KeyFileStoreTest, AKeyFileOfAnotherUser_IsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a file away";

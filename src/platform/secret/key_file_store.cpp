@@ -92,6 +92,10 @@ Result<std::optional<SecretKey>> KeyFileStore::load() {
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !is_users_key_file(status))
         return refused();
+    // The user's own key file, readable by others (copied in, or made under a loose umask by
+    // another tool): made private before the key is used, never used as it is.
+    if ((status.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0)
+        return refused();
     std::array<std::uint8_t, SECRET_KEY_BYTES> bytes{};
     bool complete = read_exactly(fd.get(), bytes);
     auto key = SecretKey::from_bytes(bytes);
