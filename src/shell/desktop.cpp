@@ -6,6 +6,7 @@
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
 #include "platform/secret/session_protection.h"
+#include "platform/update/linux_updater.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/main_thread.h"
@@ -80,6 +81,7 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     if (!setup(desktop->app, environment))
         fatal();
     secret::install_session_protection(desktop->app, where.local_data);
+    update::install_updater(desktop->app);
 
     set_default_icons(desktop->configuration);
     auto const& diagnostic_dir = desktop->app.state<DesktopState>().diagnostic_dir;

@@ -1,0 +1,128 @@
+#include "platform/update/program_file.h"
+
+#include "signing_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vrel::update::test {
+namespace {
+
+std::vector<std::uint8_t> const NEW_PROGRAM = bytes_of("#!/bin/sh\necho new\n");
+
+std::vector<std::string> folder_entries(std::filesystem::path const& folder) {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(ProgramFile, ReplacingPutsTheNewExecutableFileInPlaceAndLeavesNothingBeside) {
+    TempDir folder;
+    auto target = folder.path() / "vrel-quivra";
+    write_file(target, "old program");
+    ::chmod(target.c_str(), 0700);
+
+    auto replaced = replace_program_file(target, NEW_PROGRAM);
+    ASSERT_TRUE(replaced.has_value()) << replaced.error().text;
+    EXPECT_EQ(read_file(target), "#!/bin/sh\necho new\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+}
+
+TEST(ProgramFile, ARunningProgramKeepsItsOwnFileWhileItIsReplaced) {
+    TempDir folder;
+    auto target = folder.path() / "vrel-quivra";
+    write_file(target, "old program");
+    auto held = std::ifstream(target);
+    ASSERT_TRUE(replace_program_file(target, NEW_PROGRAM).has_value());
+    std::string old_content;
+    std::getline(held, old_content);
+    EXPECT_EQ(old_content, "old program") << "the rename leaves the old file whole for who holds it";
+}
+
+TEST(ProgramFile, AFolderThatMayNotBeWrittenLeavesTheProgramUntouched) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes any folder; the end-to-end case uses a read-only mount instead";
+    TempDir folder;
+    auto target = folder.path() / "vrel-quivra";
+    write_file(target, "old program");
+    ::chmod(folder.path().c_str(), 0555);
+    auto replaced = replace_program_file(target, NEW_PROGRAM);
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_FALSE(replaced.has_value());
+    EXPECT_EQ(read_file(target), "old program");
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+}
+
+TEST(ProgramFile, AMissingFolderFailsAndCreatesNothing) {
+    TempDir folder;
+    auto replaced = replace_program_file(folder.path() / "missing" / "vrel-quivra", NEW_PROGRAM);
+    EXPECT_FALSE(replaced.has_value());
+    EXPECT_TRUE(folder_entries(folder.path()).empty());
+}
+
+TEST(ProgramFile, TheRunningProgramIsFoundAndItsArgumentsRead) {
+    auto path = running_program_path();
+    ASSERT_TRUE(path.has_value()) << path.error().text;
+    EXPECT_EQ(path->filename(), "update_platform_tests");
+    auto arguments = own_arguments();
+    ASSERT_TRUE(arguments.has_value()) << arguments.error().text;
+    EXPECT_FALSE(arguments->empty());
+}
+
+// The started program writes what it was given and what it holds into `report`.
+TEST(ProgramFile, AStartedProgramRunsDetachedWithTheArgumentsAndOnlyTheStandardDescriptors) {
+    TempDir folder;
+    auto program = folder.path() / "probe";
+    auto report = folder.path() / "report";
+    write_file(program, "#!/bin/sh\n"
+                        "exec > \"$REPORT.tmp\"\n"
+                        "printf '%s|' \"$0\" \"$@\"; echo\n"
+                        "ls /proc/self/fd | sort -n | tr '\\n' ' '; echo\n"
+                        "readlink /proc/self/fd/0\n"
+                        "ps -o sid= -p $$ | tr -d ' '\n"
+                        "mv \"$REPORT.tmp\" \"$REPORT\"\n");
+    ::chmod(program.c_str(), 0755);
+    ::setenv("REPORT", report.c_str(), 1);
+    // A descriptor of ours without close-on-exec must not reach the new program.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    auto started = start_detached(program, {"vrel-quivra", "--diagnostic", "two words"});
+    ::close(leaked);
+    ASSERT_TRUE(started.has_value()) << started.error().text;
+
+    for (int i = 0; i < 200 && !std::filesystem::exists(report); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto text = read_file(report);
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], program.string() + "|--diagnostic|two words|");
+    // ls itself holds descriptor 3, for the folder it lists.
+    EXPECT_EQ(lines[1], "0 1 2 3 ");
+    EXPECT_EQ(lines[2], "/dev/null");
+    EXPECT_NE(lines[3], std::to_string(::getsid(0))) << "a session of its own";
+}
+
+TEST(ProgramFile, AProgramThatCannotBeStartedIsAFailure) {
+    TempDir folder;
+    auto program = folder.path() / "not-executable";
+    write_file(program, "data");
+    EXPECT_FALSE(start_detached(program, {"not-executable"}).has_value());
+}
+
+} // namespace
+} // namespace vrel::update::test
