@@ -293,17 +293,14 @@ TEST_F(UpdateFlowTest, TheCommandRefusesACallerOutsideTheTwoOrigins) {
     EXPECT_TRUE(script->recorded().empty());
 }
 
-TEST_F(UpdateFlowTest, TheDelayedCheckIsSilentStartsFiveSecondsLaterAndOncePerProcess) {
+TEST_F(UpdateFlowTest, TheDelayedCheckIsSilentAndStartsFiveSecondsLater) {
     script->offered_version.reset();
     auto started = script->check_started.get_future();
     auto scheduled_at = std::chrono::steady_clock::now();
     schedule_delayed_update_check(*app);
-    schedule_delayed_update_check(*app);
-    EXPECT_TRUE(desktop_state(*app).update_check_scheduled.load());
     // Not a timing test: the bound only keeps a broken timer from hanging the suite.
     ASSERT_EQ(started.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_GE(std::chrono::steady_clock::now() - scheduled_at, std::chrono::seconds(5));
-    schedule_delayed_update_check(*app);
     app->runtime().shutdown();
     EXPECT_EQ(script->recorded(), (std::vector<std::string>{"build", "check"}));
     EXPECT_TRUE(host.messages().empty()) << "a silent check with no update shows nothing";

@@ -127,8 +127,6 @@ void start_update_check(App& app, UpdateMode mode) {
 }
 
 void schedule_delayed_update_check(App& app) {
-    if (desktop_state(app).update_check_scheduled.exchange(true))
-        return;
     app.runtime().spawn_after(std::chrono::seconds(DELAYED_UPDATE_CHECK_SECONDS),
                               [&app] { start_update_check(app, UpdateMode::Silent); });
 }

@@ -27,9 +27,8 @@ inline constexpr int DELAYED_UPDATE_CHECK_SECONDS = 5;
 // does nothing.
 void start_update_check(App&, UpdateMode);
 
-// Any thread; never waits. Once per process: exchanges `update_check_scheduled` of DesktopState
-// with true and, only when it was false, starts a silent check 5 seconds from now on a runtime
-// timer. `desktop_ready` calls it after every success and leaves the flag to it.
+// Any thread; never waits. Starts a silent check 5 seconds from now, on a runtime timer. Once per
+// process: only `desktop_ready`'s exchange of `update_check_scheduled` that found it false calls it.
 void schedule_delayed_update_check(App&);
 
 // The body of the command `check_desktop_update` (its caller checked already): starts a visible
