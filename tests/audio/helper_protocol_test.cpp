@@ -1,6 +1,7 @@
 // The helper's request and response lines, good and hostile, as the two sides read them.
 
 #include "core/audio/helper_protocol.h"
+#include "core/util/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -172,16 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ResponseCase{"a_number", "5", "Resposta de áudio inválida: invalid type: integer `5`…"},
                     ResponseCase{"trailing", "{} x", "Resposta de áudio inválida: …"}),
     [](auto const& info) { return info.param.name; });
-
-TEST(Utf8, tells_well_formed_text_from_broken_bytes) {
-    EXPECT_TRUE(is_valid_utf8("plain ascii"));
-    EXPECT_TRUE(is_valid_utf8("ação €  𝄞"));
-    EXPECT_FALSE(is_valid_utf8("\xff"));
-    EXPECT_FALSE(is_valid_utf8("\xc3"));           // cut short
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));       // overlong
-    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));   // surrogate
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80")); // beyond U+10FFFF
-}
 
 } // namespace
 } // namespace vrel::audio

@@ -1,5 +1,5 @@
 #include "core/vault/session_items.h"
-#include "core/vault/utf8.h"
+#include "core/util/utf8.h"
 #include "core/vault/vault_texts.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,9 @@ TEST(Utf8, AcceptsOnlyWellFormedText) {
         {"\xE2\x82\xAC", true},
         {"\xF0\x9F\x98\x80", true},
         {"\xF4\x8F\xBF\xBF", true},
+        {"ação €  𝄞", true},
         {"\xC0\x80", false},
+        {"\xC0\xAF", false},
         {"\xE0\x80\xAF", false},
         {"\xED\xA0\x80", false},
         {"\xF4\x90\x80\x80", false},

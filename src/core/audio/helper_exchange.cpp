@@ -1,6 +1,7 @@
 #include "core/audio/helper_exchange.h"
 
 #include "core/audio/io_error.h"
+#include "core/util/utf8.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "core/audio/json_tree.h"
 #include "core/audio/session_identity.h"
+#include "core/util/json_string.h"
 
 #include <array>
 
@@ -169,7 +170,7 @@ std::string request_json(Request const& request) {
         }
         std::string operator()(AcquireRequest const& acquire) const {
             std::string out = R"({"operation":"acquire","token":)";
-            append_json_string(out, acquire.token);
+            out += json_string(acquire.token);
             out += R"(,"owned_processes":[)";
             for (std::size_t i = 0; i < acquire.owned_processes.size(); ++i) {
                 if (i > 0)
@@ -181,7 +182,7 @@ std::string request_json(Request const& request) {
         }
         std::string operator()(ReleaseRequest const& release) const {
             std::string out = R"({"operation":"release","token":)";
-            append_json_string(out, release.token);
+            out += json_string(release.token);
             out += '}';
             return out;
         }
@@ -201,7 +202,7 @@ std::string response_line(ResponseError const& error) {
     if (!error)
         return "{\"error\":null}\n";
     std::string out = R"({"error":)";
-    append_json_string(out, *error);
+    out += json_string(*error);
     out += "}\n";
     return out;
 }
@@ -221,44 +222,6 @@ Result<void> response_outcome(std::string_view line) {
     if (*response)
         return fail(**response);
     return {};
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 } // namespace vrel::audio

@@ -60,7 +60,4 @@ Result<ResponseError> decode_response(std::string_view line);
 // helper's text as the failure; "Resposta de áudio inválida: {e}" for a line that is no response.
 Result<void> response_outcome(std::string_view line);
 
-// True when `bytes` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 } // namespace vrel::audio

@@ -2,6 +2,7 @@
 
 #include "core/audio/json_tree.h"
 #include "core/audio/session_identity.h"
+#include "core/util/json_string.h"
 
 #include <array>
 #include <optional>
@@ -106,7 +107,7 @@ std::string serialize_record(JournalRecord const& record) {
         if (!first)
             out += ',';
         first = false;
-        append_json_string(out, identity);
+        out += json_string(identity);
         out += muted ? ":true" : ":false";
     }
     out += "}}";

@@ -2,6 +2,7 @@
 
 #include "core/audio/io_error.h"
 #include "core/util/thread.h"
+#include "core/util/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -11,8 +11,4 @@ namespace vrel::audio {
 // "[" + first as a JSON string + "," + second as a JSON string + "]", no spaces.
 std::string make_session_identity(std::string_view first, std::string_view second);
 
-// Appends `text` as a JSON string: quote and backslash escaped, \b \t \n \f \r, other control
-// characters as \u00xx (lower-case hex), everything else (also "/" and UTF-8) unchanged.
-void append_json_string(std::string& out, std::string_view text);
-
 } // namespace vrel::audio

@@ -1,6 +1,6 @@
 #include "core/vault/session_vault.h"
 
-#include "core/vault/utf8.h"
+#include "core/util/utf8.h"
 #include "core/vault/vault_files.h"
 #include "core/vault/vault_texts.h"
 

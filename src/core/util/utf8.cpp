@@ -1,8 +1,8 @@
-#include "core/vault/utf8.h"
+#include "core/util/utf8.h"
 
 #include <cstdint>
 
-namespace vrel::vault {
+namespace vrel {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-} // namespace vrel::vault
+} // namespace vrel

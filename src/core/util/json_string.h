@@ -1,0 +1,16 @@
+#pragma once
+// A text as one JSON string, for the writers that lay out their own key order: nlohmann's
+// escaping (quote, backslash, \b \f \n \r \t, other control characters as \u00xx, everything
+// else unchanged, "/" and UTF-8 included). Bytes that are not UTF-8 become U+FFFD, so the result
+// is always JSON that the reader takes back.
+//
+// Pure; safe on any thread.
+
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+std::string json_string(std::string_view text);
+
+} // namespace vrel
