@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](auto const& info) { return info.param.name; });
 
 TEST(HelperExchange, talks_to_the_real_loop) {
-    testing_support::TempFolder folder;
+    vrel::test::TempFolder folder;
     fake::FakeAudioBackend backend;
     backend.add_stream("player", 300);
     fake::FakeProcessTable processes(100);

@@ -30,7 +30,7 @@ using fake::FakeClock;
 using fake::FakeControlLock;
 using fake::FakeLockTable;
 using fake::FakeProcessTable;
-using testing_support::TempFolder;
+using vrel::test::TempFolder;
 
 constexpr std::uint32_t DESKTOP = 50;
 constexpr char OK[] = "{\"error\":null}\n";

@@ -16,7 +16,7 @@ namespace {
 
 using fake::FakeAudioBackend;
 using fake::FakeProcessTable;
-using testing_support::TempFolder;
+using vrel::test::TempFolder;
 
 constexpr std::uint32_t HELPER = 100;
 constexpr std::uint32_t DESKTOP = 50;

@@ -13,7 +13,7 @@
 namespace vrel::audio {
 namespace {
 
-using testing_support::TempFolder;
+using vrel::test::TempFolder;
 
 JournalRecord sample_record() {
     JournalRecord record;

@@ -4,6 +4,7 @@
 #include "platform/lock/flock_control_lock.h"
 
 #include "child_process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrel-lock-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-        ::chmod(m_path.c_str(), 0700);
-    }
-    ~PrivateFolder() { std::filesystem::remove_all(m_path); }
-    std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using PrivateFolder = vrel::test::TempFolder; // mkdtemp makes it 0700
 
 // A child process that takes the lock and reports it through a pipe, then waits to be killed.
 struct Holder {

@@ -6,7 +6,7 @@
 #include "platform/secret/sodium_protector.h"
 #include "platform/secret/user_data_protector.h"
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ namespace vrel::secret {
 namespace {
 
 namespace fs = std::filesystem;
-using vault::test::read_file;
-using vault::test::TempDir;
-using vault::test::write_file;
+using vrel::test::read_file;
+using vrel::test::TempFolder;
+using vrel::test::write_file;
 
 std::span<std::uint8_t const> bytes_of(std::string const& text) {
     return {reinterpret_cast<std::uint8_t const*>(text.data()), text.size()};
@@ -35,7 +35,7 @@ std::string key_text(SecretKey const& key) { return {key.bytes().begin(), key.by
 class KeyFileStoreTest : public testing::Test {
 protected:
     fs::path key_file() const { return m_temp.path() / "data" / "br.com.vrel.quivra.windows" / KEY_FILE_NAME; }
-    TempDir m_temp;
+    TempFolder m_temp;
 };
 
 TEST_F(KeyFileStoreTest, NoKeyFileIsNoKey_AndLoadingCreatesNothing) {
@@ -81,7 +81,7 @@ TEST_F(KeyFileStoreTest, KeyFilesThatAreNotPlainKeysOfTheUser_AreRefusedAndKept)
     };
     for (auto const& each : cases) {
         SCOPED_TRACE(each.name);
-        TempDir temp;
+        TempFolder temp;
         fs::path key = temp.path() / KEY_FILE_NAME;
         each.make(key, temp.path() / "aside");
         KeyFileStore store(key);
@@ -94,7 +94,7 @@ TEST_F(KeyFileStoreTest, KeyFilesThatAreNotPlainKeysOfTheUser_AreRefusedAndKept)
 TEST_F(KeyFileStoreTest, AKeyFileOthersMayRead_IsMadePrivateBeforeItsKeyIsUsed) {
     for (mode_t mode : {0644, 0660, 0606, 0777}) {
         SCOPED_TRACE(mode);
-        TempDir temp;
+        TempFolder temp;
         fs::path key = temp.path() / KEY_FILE_NAME;
         write_file(key, std::string(32, 'k'));
         ASSERT_EQ(::chmod(key.c_str(), mode), 0);
@@ -202,7 +202,7 @@ TEST_F(SodiumProtectorTest, WithoutItsKey_ASealStaysShutAndNoKeyIsMade) {
 }
 
 TEST(UserDataProtector, WithoutASessionBus_KeepsTheKeyInAFile) {
-    TempDir temp;
+    TempFolder temp;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (temp.path() / "no-bus").string()).c_str(), 1);
     ::unsetenv("DISPLAY");
     UserDataProtector protector(temp.path() / "data");

@@ -10,7 +10,7 @@
 #include "platform/secret/secret_service_store.h"
 #include "platform/secret/user_data_protector.h"
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ namespace vrel::secret {
 namespace {
 
 namespace fs = std::filesystem;
-using vault::test::read_file;
-using vault::test::TempDir;
+using vrel::test::read_file;
+using vrel::test::TempFolder;
 
 constexpr char PRINT_KEY_FLAG[] = "--print-key";
 
@@ -52,7 +52,7 @@ class SecretServiceTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(store().forget()); }
     SecretServiceStore store() { return SecretServiceStore(m_temp.path() / "session.key.lock"); }
-    TempDir m_temp;
+    TempFolder m_temp;
 };
 
 TEST_F(SecretServiceTest, TheServiceAnswersOnThePrivateBus) { EXPECT_TRUE(SecretServiceStore::answers()); }
@@ -93,7 +93,7 @@ TEST_F(SecretServiceTest, AKeyFileThatExistsAlready_DecidesOverTheService) {
 // A service with no keyring could keep the key only after a prompt, which nobody may answer: the
 // key goes to a key file, and nothing is asked.
 TEST(ServiceWithoutCollection, TheProtectorKeepsAKeyFileAndAsksNothing) {
-    TempDir temp;
+    TempFolder temp;
     ASSERT_TRUE(SecretServiceStore::answers());
     EXPECT_FALSE(SecretServiceStore::usable());
     UserDataProtector protector(temp.path());

@@ -9,7 +9,7 @@
 #include "core/vault/vault_texts.h"
 
 #include "fake_protector.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vrel::test {
 namespace {
@@ -33,7 +33,7 @@ protected:
     fs::path data_dir() const { return temp.path() / "data"; }
     nlohmann::json value(std::string text) { return {{"value", std::move(text)}}; }
 
-    vault::test::TempDir temp;
+    vrel::test::TempFolder temp;
     std::shared_ptr<vault::test::FakeProtector> protector = std::make_shared<vault::test::FakeProtector>();
 };
 
@@ -86,7 +86,7 @@ TEST_F(SessionChannel, a_diagnostic_run_keeps_its_vault_in_its_own_folder) {
 TEST_F(SessionChannel, a_damaged_vault_answers_the_access_text) {
     install_placement();
     fs::create_directories(data_dir());
-    vault::test::write_file(data_dir() / vault::VAULT_FILE_NAME, "garbage");
+    vrel::test::write_file(data_dir() / vault::VAULT_FILE_NAME, "garbage");
     EXPECT_EQ(rejection("read_session", {}, "tab-0"), vault::VAULT_ACCESS_FAILED);
 }
 

@@ -4,7 +4,7 @@
 #include "core/vault/vault_texts.h"
 
 #include "fake_protector.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeProtector;
-using test::read_file;
-using test::TempDir;
-using test::write_file;
+using vrel::test::read_file;
+using vrel::test::TempFolder;
+using vrel::test::write_file;
 
 std::string document(std::string const& items) { return R"({"format":"vrel-session-v1","items":{)" + items + "}}"; }
 
@@ -43,7 +43,7 @@ protected:
         write_file(vault_file(), std::string(1, static_cast<char>(FakeProtector::MARK)) + plain);
     }
 
-    TempDir m_temp;
+    TempFolder m_temp;
     FakeProtector m_protector;
     Sessions m_sessions;
 };
@@ -269,7 +269,7 @@ TEST_F(SessionCommands, AWriteOnlyTouchesItsOwnCallersEntry) {
 }
 
 TEST(VaultFiles, AFileOverOneMebibyte_IsDamaged) {
-    TempDir temp;
+    TempFolder temp;
     write_file(temp.path() / VAULT_FILE_NAME, std::string(MAX_VAULT_FILE_BYTES, 'x'));
     auto at_limit = read_vault_file(temp.path());
     ASSERT_TRUE(at_limit);
@@ -279,7 +279,7 @@ TEST(VaultFiles, AFileOverOneMebibyte_IsDamaged) {
 }
 
 TEST(VaultFiles, AReplacedVaultHoldsTheNewBytesWithPrivateMode) {
-    TempDir temp;
+    TempFolder temp;
     std::string bytes = "new bytes";
     ASSERT_TRUE(replace_vault_file(temp.path(), std::span(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size())));
     EXPECT_EQ(read_file(temp.path() / VAULT_FILE_NAME), bytes);

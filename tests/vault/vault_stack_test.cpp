@@ -9,7 +9,7 @@
 #include "platform/secret/key_file_store.h"
 #include "platform/secret/sodium_protector.h"
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 using secret::KEY_FILE_NAME;
 using secret::KeyFileStore;
 using secret::SodiumProtector;
-using test::read_file;
-using test::TempDir;
+using vrel::test::read_file;
+using vrel::test::TempFolder;
 
 std::string document(std::string const& items) { return R"({"format":"vrel-session-v1","items":{)" + items + "}}"; }
 
@@ -67,7 +67,7 @@ std::optional<std::string> stored_item(VaultUser& user, char const* key) {
 }
 
 TEST(VaultOnDisk, TheVaultFileNeverHoldsTheSessionInTheClear) {
-    TempDir temp;
+    TempFolder temp;
     VaultUser user(temp.path());
     std::string const marker = "MARCADOR-SESSAO-7f3c9e";
     ASSERT_TRUE(user.read("tab-0"));
@@ -81,7 +81,7 @@ TEST(VaultOnDisk, TheVaultFileNeverHoldsTheSessionInTheClear) {
 }
 
 TEST(VaultOnDisk, AChangedVaultFile_IsRefusedWhole) {
-    TempDir temp;
+    TempFolder temp;
     VaultUser user(temp.path());
     ASSERT_TRUE(user.read("tab-0"));
     ASSERT_TRUE(user.write("tab-0", document(item("vrel-auth-session", "s"))));
@@ -100,7 +100,7 @@ TEST(VaultOnDisk, AChangedVaultFile_IsRefusedWhole) {
 }
 
 TEST(VaultOnDisk, AfterTheKeyIsDeleted_ReadingFailsAndANewVaultStartsAfresh) {
-    TempDir temp;
+    TempFolder temp;
     VaultUser user(temp.path());
     ASSERT_TRUE(user.read("tab-0"));
     ASSERT_TRUE(user.write("tab-0", document(item("vrel-auth-session", "old"))));
@@ -147,7 +147,7 @@ TEST(VaultOnDisk, AfterTheKeyIsDeleted_ReadingFailsAndANewVaultStartsAfresh) {
 
 TEST(VaultAcrossProcesses, TwoWritersAtOnce_NeverLoseAnAcceptedUpdateNorBreakTheVault) {
     constexpr int ROUNDS = 300;
-    TempDir temp;
+    TempFolder temp;
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
     struct Writer {
@@ -207,7 +207,7 @@ std::vector<std::string> reported_values(int fd) {
 
 TEST(VaultAcrossProcesses, AWriterKilledAtAnyPoint_LeavesTheOldOrTheNewDocument) {
     constexpr int ITERATIONS = 60;
-    TempDir temp;
+    TempFolder temp;
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay_us(0, 6000);
     VaultUser observer(temp.path());
