@@ -5,6 +5,7 @@
 #include "core/app/setup.h"
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
+#include "platform/audio_helper/spawned_audio_helper.h"
 #include "platform/secret/session_protection.h"
 #include "platform/update/linux_updater.h"
 #include "shell/app_routing.h"
@@ -78,6 +79,8 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     auto* desktop = std::make_unique<Desktop>(std::move(configuration)).release();
     auto where = folders(desktop->configuration);
     SetupEnvironment environment{args, where.temporary, where.local_data, static_cast<std::uint64_t>(::getpid())};
+    environment.audio_helper_launcher =
+        std::make_shared<platform::SpawnedAudioHelperLauncher>(static_cast<std::uint32_t>(::getpid()));
     if (!setup(desktop->app, environment))
         fatal();
     secret::install_session_protection(desktop->app, where.local_data);

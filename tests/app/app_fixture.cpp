@@ -5,12 +5,14 @@
 
 namespace vrel::test {
 
-AppTest::AppTest() : app(std::make_unique<App>(host, std::make_unique<Runtime>(4, 2))) {
+AppTest::AppTest() : AppTest(std::make_unique<Audio>("/nonexistent/audio-recovery")) {}
+
+AppTest::AppTest(std::unique_ptr<Audio> audio) : app(std::make_unique<App>(host, std::make_unique<Runtime>(4, 2))) {
     app->manage(std::make_unique<DesktopState>());
     app->manage(std::make_unique<Tabs>());
     app->manage(std::make_unique<Workspace>());
     app->manage(std::make_unique<Sessions>());
-    app->manage(std::make_unique<Audio>("/nonexistent/audio-recovery"));
+    app->manage(std::move(audio));
     host.set_view("quivra", LOCAL_URL);
 }
 

@@ -20,6 +20,8 @@ inline constexpr char QUIVRA_URL[] = "https://quivra.vrel.com.br/app/inicio";
 class AppTest : public ::testing::Test {
 protected:
     AppTest();
+    // With this Audio state in place of one without a helper.
+    explicit AppTest(std::unique_ptr<Audio> audio);
     ~AppTest() override;
 
     // Runs `command` as `label` would and waits for its answer; none when the handler refused it

@@ -47,7 +47,7 @@ mode_t mode_of(fs::path const& path) {
 TEST_F(SetupTest, without_the_flag_there_is_no_diagnostic_directory_and_all_five_states_exist) {
     ASSERT_TRUE(run_setup({"/usr/bin/vrel-quivra"}));
     EXPECT_FALSE(desktop_state(app).diagnostic_dir.has_value());
-    EXPECT_EQ(audio_state(app).record.lock()->journal_directory, fs::path("/home/u/.local/share/x/audio-recovery"));
+    EXPECT_EQ(audio_state(app).journal_directory, fs::path("/home/u/.local/share/x/audio-recovery"));
     EXPECT_EQ(snapshot_tabs(app)->revision, 0u);
     EXPECT_FALSE(workspace_owner(app).has_value());
     EXPECT_EQ(workspace_state(app).lease, 0u);

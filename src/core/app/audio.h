@@ -1,25 +1,83 @@
 #pragma once
-// The desktop process's audio control state: one mutex over the whole record, the connection to
-// the audio helper included.
+// The desktop process's audio control state: the connection to the audio helper, the open calls
+// and what the audio monitor knows of each tab web view (its monitor status, the web engine's
+// processes and the state of its top-level document).
+//
+// Two locks (their place in the program's order is stated in core/app/states.h):
+// - `exchange` is held for a whole exchange with the helper, the helper's start included, so
+//   exchanges happen one at a time. It is never taken on the main thread: an exchange waits
+//   without a time limit, and the main thread also carries the web engine's messages. It is taken
+//   before `record`.
+// - `record` is held briefly, never across an exchange, a Host call or a dialog; the main thread
+//   takes it. No other lock is taken while it is held.
 
+#include "core/app/audio_helper_connection.h"
 #include "core/app/guarded.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vrel {
 
+// The state of the top-level document of one tab web view.
+struct AudioPage {
+    // The navigation that started last; absent after a process failure or a failed event.
+    std::optional<std::uint64_t> navigation;
+    // Raised by one at every navigation start, process failure and failed event: the first
+    // navigation of a tab gives 1.
+    std::uint64_t generation = 0;
+    // The navigation in `navigation` has completed (a load that failed completes too).
+    bool completed = false;
+    bool operator==(AudioPage const&) const = default;
+};
+
+// A monitor is ready, or holds the text that the acquire command answers while it stays so.
+struct AudioMonitorStatus {
+    std::optional<std::string> failure;
+    static AudioMonitorStatus ready() { return {}; }
+    bool is_ready() const { return !failure; }
+    bool operator==(AudioMonitorStatus const&) const = default;
+};
+
 struct AudioRecord {
-    // Where the helper keeps its restore journals; set at start-up, never changed.
-    std::filesystem::path journal_directory;
-    // FIXME: the helper connection, open calls, per-view monitors, processes, pages and the call
-    // counter arrive with the audio commands.
+    // Call token -> label of the web view that owns the call. Only tokens the helper accepted;
+    // removed only when the helper accepted their release.
+    std::unordered_map<std::string, std::string> calls;
+    // Per web-view label; entries are added or replaced, never removed.
+    std::unordered_map<std::string, AudioMonitorStatus> monitors;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> processes;
+    std::unordered_map<std::string, AudioPage> pages;
+    // Only grows; the last value handed out in a token.
+    std::uint64_t call_counter = 0;
+};
+
+struct AudioExchange {
+    // Absent until the first acquire, or until a pending journal is found; then present for the
+    // life of the process, also after the helper has ended. Never restarted.
+    std::unique_ptr<AudioHelperConnection> helper;
 };
 
 struct Audio {
-    explicit Audio(std::filesystem::path journal_directory)
-        : record(AudioRecord{std::move(journal_directory)}) {}
-    // Held for a whole helper exchange.
+    // `launcher` starts the helper; without one, starting it fails.
+    explicit Audio(std::filesystem::path journal_directory_, std::uint64_t process_id_ = 0,
+                   std::shared_ptr<AudioHelperLauncher> launcher_ = {})
+        : journal_directory(std::move(journal_directory_)), process_id(process_id_), launcher(std::move(launcher_)) {}
+
+    // Where the helper keeps its restore journals; set at start-up, never changed.
+    std::filesystem::path const journal_directory;
+    // The desktop's own process id, the first half of every call token.
+    std::uint64_t const process_id;
+    std::shared_ptr<AudioHelperLauncher> const launcher;
+
+    // Held for a whole helper exchange; never on the main thread; taken before `record`.
+    Guarded<AudioExchange> exchange;
+    // Held briefly; the main thread may take it; nothing is taken inside it.
     Guarded<AudioRecord> record;
 };
 

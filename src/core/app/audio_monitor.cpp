@@ -1,11 +1,117 @@
 #include "core/app/audio_monitor.h"
 
+#include "core/app/audio_control.h"
+#include "core/app/show_message.h"
+#include "core/app/states.h"
+
+#include <optional>
+#include <vector>
+
 namespace vrel {
 
-// FIXME: the monitor arrives with the audio commands; until then a tab has none.
-Result<void> start_audio_monitor(App&, std::string const&) { return {}; }
-void audio_navigation_started(App&, std::string_view, std::uint64_t) {}
-void audio_navigation_completed(App&, std::string_view, std::uint64_t) {}
-void audio_process_failed(App&, std::string_view) {}
+namespace {
+
+void show_error(App& app, std::string text) { show_message(app, std::move(text), MessageKind::Error); }
+
+bool has_monitor(App& app, std::string_view label) { return audio_monitor_status(audio_state(app), label).has_value(); }
+
+enum class OnReleaseFailure { ShowOnly, ResetPage };
+
+// Releases `tokens` of `label` one after another on the blocking pool. A failure is shown as
+// `prefix` followed by the joined texts; with ResetPage the page is first reset once more, which
+// tries the calls that are still recorded again (its own failure shown first).
+void release_in_background(App& app, std::string_view label, std::vector<std::string> tokens, std::string prefix,
+                           OnReleaseFailure on_failure) {
+    if (tokens.empty())
+        return;
+    app.runtime().spawn_blocking([&app, label = std::string(label), tokens = std::move(tokens),
+                                  prefix = std::move(prefix), on_failure] {
+        auto& audio = audio_state(app);
+        auto released = release_audio_calls(audio, label, tokens);
+        if (released)
+            return;
+        if (on_failure == OnReleaseFailure::ResetPage)
+            if (auto reset = begin_audio_navigation(audio, label, std::nullopt); !reset)
+                show_error(app, reset.error().text);
+        show_error(app, prefix + released.error().text);
+    });
+}
+
+// The page of `label` loses its navigation, so no completion can make it eligible again before
+// the next navigation start; its calls are released. Its own failure is shown alone.
+void reset_page(App& app, std::string_view label) {
+    auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
+    if (!tokens)
+        return show_error(app, tokens.error().text);
+    release_in_background(app, label, std::move(*tokens), "", OnReleaseFailure::ShowOnly);
+}
+
+// Main thread, posted by start_audio_monitor.
+void install_audio_monitor(App& app, std::string const& label) {
+    auto& audio = audio_state(app);
+    auto ids = app.host().engine_process_ids();
+    if (ids) {
+        set_audio_processes(audio, label, std::move(*ids));
+        set_audio_monitor_status(audio, label, AudioMonitorStatus::ready());
+        return;
+    }
+    auto text = AUDIO_MONITOR_UNAVAILABLE_PREFIX + ids.error().text;
+    set_audio_monitor_status(audio, label, AudioMonitorStatus{text});
+    show_error(app, std::move(text));
+}
+
+} // namespace
+
+Result<void> start_audio_monitor(App& app, std::string const& label) {
+    set_audio_monitor_status(audio_state(app), label, AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
+    return app.host().run_on_main([&app, label] { install_audio_monitor(app, label); });
+}
+
+Result<void> refresh_audio_processes(App& app, std::string_view label) {
+    auto& audio = audio_state(app);
+    auto ids = app.host().engine_process_ids();
+    if (ids) {
+        set_audio_processes(audio, label, std::move(*ids));
+        set_audio_monitor_status(audio, label, AudioMonitorStatus::ready());
+        return {};
+    }
+    auto text = std::move(ids.error().text);
+    reset_page(app, label);
+    show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + text);
+    set_audio_monitor_status(audio, label, AudioMonitorStatus{text});
+    return fail(std::move(text));
+}
+
+void audio_navigation_started(App& app, std::string_view label, std::uint64_t navigation_id) {
+    if (!has_monitor(app, label))
+        return;
+    auto tokens = raise_audio_generation(audio_state(app), label, navigation_id);
+    if (tokens)
+        release_in_background(app, label, std::move(*tokens), AUDIO_RESTORE_FAILED_PREFIX,
+                              OnReleaseFailure::ResetPage);
+    else {
+        reset_page(app, label);
+        show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
+    }
+    (void)refresh_audio_processes(app, label);
+}
+
+void audio_navigation_completed(App& app, std::string_view label, std::uint64_t navigation_id) {
+    if (!has_monitor(app, label))
+        return;
+    complete_audio_navigation(audio_state(app), label, navigation_id);
+}
+
+void audio_process_failed(App& app, std::string_view label) {
+    if (!has_monitor(app, label))
+        return;
+    auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
+    if (tokens)
+        release_in_background(app, label, std::move(*tokens), AUDIO_RESTORE_FAILED_PREFIX,
+                              OnReleaseFailure::ShowOnly);
+    else
+        show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
+    (void)refresh_audio_processes(app, label);
+}
 
 } // namespace vrel

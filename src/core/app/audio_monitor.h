@@ -2,7 +2,14 @@
 // The tab web views' audio monitor: what the audio commands need to know of each tab's document
 // and of the web engine's own processes, kept in the Audio state. The tab calls these; the window
 // and view events reach them through AppEvents.
+//
+// A tab's calls end as soon as its document goes away: every navigation start and every failure
+// of one of its web engine processes raises the page's generation and releases the tab's calls.
+// Those releases wait for the helper, so they run one after another on the blocking pool; their
+// failures are shown in a message. The engine's process list is read again when the monitor is
+// installed, at every navigation start and process failure, and right before every acquire.
 
+#include "core/app/audio.h"
 #include "core/util/result.h"
 
 #include <cstdint>
@@ -13,14 +20,28 @@ namespace vrel {
 
 class App;
 
-// Worker, inside the tab's action: registers the monitor of the new tab web view `label` and has
-// the main thread install it. Fails with the monitor's text.
+inline constexpr char AUDIO_MONITOR_NOT_STARTED[] = "Monitor de áudio ainda não iniciou";
+inline constexpr char AUDIO_MONITOR_UNAVAILABLE_PREFIX[] = "Monitor de restauração de áudio indisponível: ";
+inline constexpr char AUDIO_RESTORE_FAILED_PREFIX[] = "Falha ao restaurar áudio: ";
+inline constexpr char AUDIO_PROCESSES_UNKNOWN_PREFIX[] = "Não foi possível identificar o áudio da Quivra: ";
+
+// Worker, inside the tab's action: registers the monitor of the new tab web view `label` as not
+// started yet and has the main thread install it (read the engine's processes; ready, or
+// "Monitor de restauração de áudio indisponível: {e}" with a message). Fails with the host's text
+// when the installation cannot be posted; the status then stays "not started".
 Result<void> start_audio_monitor(App&, std::string const& label);
 
-// Main thread: a top-frame navigation of `label` started (numbered `navigation_id`), that
-// navigation completed, or one of the view's web engine processes ended.
+// Main thread. Events of web views without a monitor are ignored.
+// A top-frame navigation of `label` started (numbered `navigation_id`), that navigation completed
+// (a failed load completes too), or one of the view's web engine processes ended.
 void audio_navigation_started(App&, std::string_view label, std::uint64_t navigation_id);
 void audio_navigation_completed(App&, std::string_view label, std::uint64_t navigation_id);
 void audio_process_failed(App&, std::string_view label);
+
+// Any thread but a blocking one that holds the exchange lock. Reads the engine's processes again
+// for `label`: success sets them and makes the monitor ready; a failure resets the page, releases
+// the tab's calls, stores the failure as the monitor's status, shows "Não foi possível identificar
+// o áudio da Quivra: {t}" and is returned.
+Result<void> refresh_audio_processes(App&, std::string_view label);
 
 } // namespace vrel

@@ -30,8 +30,10 @@ Result<void> setup(App& app, SetupEnvironment const& environment) {
     app.manage(std::make_unique<Workspace>());
     app.manage(std::make_unique<Sessions>());
     auto local_data_dir = TRY(environment.local_data_dir);
-    app.manage(std::make_unique<Audio>(local_data_dir / AUDIO_RECOVERY_DIRECTORY));
-    spawn_detached(SHORT_THREAD_STACK, [&app] { report_pending_audio_recovery(app); });
+    app.manage(std::make_unique<Audio>(local_data_dir / AUDIO_RECOVERY_DIRECTORY, environment.process_id,
+                                       environment.audio_helper_launcher));
+    // It may start the helper and wait for its answer: the blocking pool.
+    app.runtime().spawn_blocking([&app] { report_pending_audio_recovery(app); });
     return {};
 }
 

@@ -7,17 +7,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace vrel {
 
 class App;
+class AudioHelperLauncher;
 
 struct SetupEnvironment {
     std::span<char const* const> args;       // the whole command line, the executable included
     std::filesystem::path temporary_dir;     // the user's temporary folder
     Result<std::filesystem::path> local_data_dir; // the application's local data folder, or why not
     std::uint64_t process_id = 0;
+    std::shared_ptr<AudioHelperLauncher> audio_helper_launcher; // starts the audio helper; none in tests
 };
 
 // In this order: the diagnostic test (with "--diagnostic" anywhere, diagnostic_dir = temporary_dir

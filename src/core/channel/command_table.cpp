@@ -1,6 +1,7 @@
 // The 24 commands of the pages: name, argument decoder, caller check, body. Bodies that later
 // work provides are pending_command<…> until then; replace them here one by one.
 
+#include "core/app/audio_commands.h"
 #include "core/app/commands/pending_commands.h"
 #include "core/app/commands/tabs_snapshot.h"
 #include "core/app/commands/version_and_diagnostics.h"
@@ -40,13 +41,13 @@ template <typename Arguments> constexpr auto pending = &pending_command<Argument
 constexpr auto COMMANDS = std::to_array<Command>({
     // Audio control: bodies run on the blocking pool.
     {"desktop_audio_capabilities",
-     &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>, BodyPool::Blocking>},
+     &command_task<decode_nothing, quivra_origin_only, desktop_audio_capabilities, BodyPool::Blocking>},
     {"desktop_audio_release",
-     &command_task<decode_audio_release, quivra_origin_only, pending<AudioReleaseArguments>, BodyPool::Blocking>},
+     &command_task<decode_audio_release, quivra_origin_only, desktop_audio_release, BodyPool::Blocking>},
     {"desktop_audio_acknowledge_recovery",
-     &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>, BodyPool::Blocking>},
+     &command_task<decode_nothing, quivra_origin_only, desktop_audio_acknowledge_recovery, BodyPool::Blocking>},
     {"desktop_audio_acquire",
-     &command_task<decode_audio_acquire, quivra_origin_only, pending<AudioAcquireArguments>, BodyPool::Blocking>},
+     &command_task<decode_audio_acquire, quivra_origin_only, desktop_audio_acquire, BodyPool::Blocking>},
     // Application core.
     {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, pending<NoArguments>>},
     {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},

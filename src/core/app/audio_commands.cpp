@@ -1,0 +1,57 @@
+#include "core/app/audio_commands.h"
+
+#include "core/app/audio_control.h"
+#include "core/app/audio_document_check.h"
+#include "core/app/audio_monitor.h"
+#include "core/app/states.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vrel {
+
+namespace {
+
+constexpr char NULL_ANSWER[] = "null";
+
+Result<void> monitor_ready(Audio& audio, std::string_view label) {
+    auto status = audio_monitor_status(audio, label);
+    if (!status)
+        return fail(AUDIO_MONITOR_NOT_REGISTERED);
+    if (status->failure)
+        return fail(std::move(*status->failure));
+    return {};
+}
+
+} // namespace
+
+Result<std::string> desktop_audio_capabilities(App& app, std::string_view, NoArguments) {
+    TRY(check_audio_recovery(audio_state(app)));
+    return std::string(R"({"protocol":1})");
+}
+
+Result<std::string> desktop_audio_acquire(App& app, std::string_view label, AudioAcquireArguments arguments) {
+    auto& audio = audio_state(app);
+    TRY(monitor_ready(audio, label));
+    auto [sender, receiver] = document_check_channel();
+    TRY(app.host().run_on_main([&app, label = std::string(label), document_id = std::move(arguments.document_id),
+                                sender = std::move(sender)]() mutable {
+        verify_audio_document(app, label, std::move(document_id), std::move(sender));
+    }));
+    auto generation = TRY(receiver.wait(AUDIO_DOCUMENT_WAIT));
+    // A web process started a moment ago must be spared too.
+    TRY(refresh_audio_processes(app, label));
+    auto token = TRY(acquire_audio_call(audio, label, generation));
+    return nlohmann::json(token).dump();
+}
+
+Result<std::string> desktop_audio_release(App& app, std::string_view label, AudioReleaseArguments arguments) {
+    TRY(release_audio_call(audio_state(app), label, arguments.token));
+    return std::string(NULL_ANSWER);
+}
+
+Result<std::string> desktop_audio_acknowledge_recovery(App& app, std::string_view, NoArguments) {
+    TRY(acknowledge_audio_recovery(audio_state(app)));
+    return std::string(NULL_ANSWER);
+}
+
+} // namespace vrel

@@ -1,0 +1,243 @@
+// The audio monitor of the tab web view and the four audio commands, through the whole command
+// path on a FakeHost: monitor status, the document check on the main thread, calls ended by
+// navigations and process failures, and a main thread that never waits for the helper.
+
+#include "core/app/audio_commands.h"
+#include "core/app/audio_control.h"
+#include "core/app/audio_document_check.h"
+#include "core/app/audio_monitor.h"
+#include "core/app/report_pending_audio_recovery.h"
+
+#include "app_fixture.h"
+#include "fake_audio_helper.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace vrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char TAB[] = "tab-0";
+
+struct HelperHolder {
+    std::shared_ptr<FakeHelperScript> helper = std::make_shared<FakeHelperScript>();
+};
+
+class AudioMonitorTest : private HelperHolder, public AppTest {
+protected:
+    AudioMonitorTest()
+        : AppTest(std::make_unique<Audio>("/nonexistent/audio-recovery", 4242,
+                                          std::make_shared<FakeHelperLauncher>(HelperHolder::helper))) {
+        host.set_view(TAB, QUIVRA_URL);
+        add_tab_record(TAB);
+        host.set_engine_process_ids({10, 11});
+        host.set_script_result(std::string(R"("doc")"));
+    }
+
+    FakeHelperScript& script() { return *HelperHolder::helper; }
+    Audio& audio() { return audio_state(*app); }
+
+    // The monitor installed and the first page loaded.
+    void loaded_tab(std::string const& label = TAB) {
+        if (label != TAB) {
+            host.set_view(label, QUIVRA_URL);
+            add_tab_record(label);
+        }
+        ASSERT_TRUE(start_audio_monitor(*app, label));
+        host.run_main_tasks();
+        audio_navigation_started(*app, label, 1);
+        audio_navigation_completed(*app, label, 1);
+    }
+
+    // Runs `body` (which waits for the main thread) while this thread plays the main thread.
+    template <typename Body> auto as_main(Body body) {
+        auto pending = std::async(std::launch::async, std::move(body));
+        while (pending.wait_for(1ms) != std::future_status::ready)
+            host.run_main_tasks();
+        return pending.get();
+    }
+    std::string acquire(std::string document_id = "doc", std::string label = TAB) {
+        return as_main([&] {
+            auto answer = call("desktop_audio_acquire", {{"documentId", document_id}}, label);
+            return answer ? answer->json : std::string("<not taken>");
+        });
+    }
+    bool wait_for_messages(std::size_t count) {
+        for (int attempt = 0; attempt < 3000 && host.messages().size() < count; ++attempt)
+            std::this_thread::sleep_for(10ms);
+        return host.messages().size() >= count;
+    }
+    std::size_t call_count() { return audio().record.lock()->calls.size(); }
+};
+
+TEST_F(AudioMonitorTest, the_monitor_is_unregistered_then_not_started_then_ready_with_the_engine_processes) {
+    EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), AUDIO_MONITOR_NOT_REGISTERED);
+    ASSERT_TRUE(start_audio_monitor(*app, TAB));
+    EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), AUDIO_MONITOR_NOT_STARTED);
+    EXPECT_EQ(host.run_main_tasks(), 1u);
+    EXPECT_EQ(audio_monitor_status(audio(), TAB), AudioMonitorStatus::ready());
+    EXPECT_EQ(audio().record.lock()->processes.at(TAB), (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_TRUE(host.messages().empty());
+}
+
+TEST_F(AudioMonitorTest, an_installation_that_cannot_read_the_engine_processes_is_told_and_answered) {
+    host.fail_operation("processes");
+    ASSERT_TRUE(start_audio_monitor(*app, TAB));
+    host.run_main_tasks();
+    std::string const text = std::string(AUDIO_MONITOR_UNAVAILABLE_PREFIX) + FAKE_OPERATION_FAILED;
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{text, MessageKind::Error}}));
+    EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), text);
+}
+
+TEST_F(AudioMonitorTest, a_monitor_that_cannot_be_posted_fails_the_start_and_stays_not_started) {
+    host.refuse_main_tasks();
+    EXPECT_FALSE(start_audio_monitor(*app, TAB));
+    EXPECT_EQ(audio_monitor_status(audio(), TAB), AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
+}
+
+TEST_F(AudioMonitorTest, an_acquire_is_granted_only_to_the_document_that_completed_loading) {
+    struct Case {
+        char const* what;
+        std::function<void(std::string const& label)> arrange;
+        std::string document_id;
+        std::string expected; // a JSON text; empty for a granted call
+    };
+    std::vector<Case> const cases{
+        {"the same document", [](auto const&) {}, "doc", ""},
+        {"another document", [](auto const&) {}, "old", json_text(AUDIO_PAGE_GONE)},
+        {"an empty identity", [this](auto const&) { host.set_script_result(std::string(R"("")")); }, "",
+         json_text(AUDIO_PAGE_GONE)},
+        {"no identity set", [this](auto const&) { host.set_script_result(std::string("null")); }, "doc",
+         json_text(AUDIO_PAGE_GONE)},
+        {"a script that fails", [this](auto const&) { host.fail_operation("evaluate"); }, "doc",
+         json_text(FAKE_OPERATION_FAILED)},
+        {"a load still running", [this](auto const& label) { audio_navigation_started(*app, label, 2); }, "doc",
+         json_text(AUDIO_PAGE_GONE)},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        auto const& c = cases[index];
+        SCOPED_TRACE(c.what);
+        auto label = "tab-" + std::to_string(index);
+        loaded_tab(label);
+        host.set_script_result(std::string(R"("doc")"));
+        host.fail_operation("evaluate", false);
+        c.arrange(label);
+        auto answer = acquire(c.document_id, label);
+        if (c.expected.empty())
+            EXPECT_TRUE(answer.starts_with("\"4242-")) << answer;
+        else
+            EXPECT_EQ(answer, c.expected);
+    }
+    host.fail_operation("evaluate", false);
+    loaded_tab("tab-9");
+    host.set_script_result(std::string("5"));
+    EXPECT_TRUE(acquire("doc", "tab-9").starts_with("\"" + std::string(AUDIO_DOCUMENT_INVALID_PREFIX)));
+    EXPECT_EQ(script().logged().size(), 1u); // only the granted one reached the helper
+}
+
+TEST_F(AudioMonitorTest, a_reload_during_a_call_releases_it_and_a_tab_without_calls_sends_nothing) {
+    loaded_tab();
+    audio_navigation_started(*app, TAB, 2); // no call yet
+    audio_navigation_completed(*app, TAB, 2);
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    audio_navigation_started(*app, TAB, 3);
+    ASSERT_TRUE(script().wait_for_requests(2));
+    EXPECT_EQ(script().logged().at(1), R"({"operation":"release","token":"4242-1"})");
+    EXPECT_EQ(success("desktop_audio_release", {{"token", "4242-1"}}, TAB), "null");
+    EXPECT_EQ(script().logged().size(), 2u);
+}
+
+TEST_F(AudioMonitorTest, a_failed_web_process_releases_the_calls_and_the_page_waits_for_a_new_navigation) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    audio_process_failed(*app, TAB);
+    ASSERT_TRUE(script().wait_for_requests(2));
+    audio_navigation_completed(*app, TAB, 1);
+    EXPECT_EQ(acquire(), json_text(AUDIO_PAGE_GONE));
+}
+
+TEST_F(AudioMonitorTest, a_release_that_fails_while_the_page_changes_is_told_and_resets_the_page) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().ended = "Broken pipe (os error 32)";
+    audio_navigation_started(*app, TAB, 2);
+    ASSERT_TRUE(wait_for_messages(2));
+    // The reset tried the still recorded call once more, and told its own failure first.
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{
+                                   {"Broken pipe (os error 32)", MessageKind::Error},
+                                   {"Falha ao restaurar áudio: Broken pipe (os error 32)", MessageKind::Error}}));
+    EXPECT_EQ(script().logged().size(), 3u);
+    EXPECT_EQ(call_count(), 1u);
+    EXPECT_EQ(audio().record.lock()->pages.at(TAB).navigation, std::nullopt);
+}
+
+TEST_F(AudioMonitorTest, an_unreadable_process_list_resets_the_page_until_a_refresh_succeeds) {
+    loaded_tab();
+    host.fail_operation("processes");
+    audio_process_failed(*app, TAB);
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{std::string(AUDIO_PROCESSES_UNKNOWN_PREFIX) +
+                                                               FAKE_OPERATION_FAILED,
+                                                           MessageKind::Error}}));
+    EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), FAKE_OPERATION_FAILED);
+    host.fail_operation("processes", false);
+    audio_navigation_started(*app, TAB, 2);
+    audio_navigation_completed(*app, TAB, 2);
+    EXPECT_EQ(acquire(), R"("4242-1")");
+}
+
+TEST_F(AudioMonitorTest, the_main_thread_never_waits_for_a_helper_that_hangs) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().hold(true);
+    auto release = std::async(std::launch::async, [&] { return call("desktop_audio_release", {{"token", "4242-1"}}, TAB); });
+    ASSERT_TRUE(script().wait_for_requests(2)); // the release is inside its exchange now
+    auto events = std::async(std::launch::async, [&] {
+        audio_navigation_started(*app, TAB, 2);
+        audio_navigation_completed(*app, TAB, 2);
+        audio_process_failed(*app, TAB);
+        return true;
+    });
+    EXPECT_EQ(events.wait_for(30s), std::future_status::ready);
+    script().hold(false);
+    EXPECT_TRUE(release.get()->success);
+}
+
+TEST_F(AudioMonitorTest, views_without_a_monitor_are_not_followed) {
+    audio_navigation_started(*app, "quivra", 1);
+    audio_process_failed(*app, "quivra");
+    EXPECT_TRUE(audio().record.lock()->pages.empty());
+}
+
+TEST_F(AudioMonitorTest, capabilities_release_and_acknowledge_answer_without_starting_a_helper) {
+    EXPECT_EQ(success("desktop_audio_capabilities", nlohmann::json::object(), TAB), R"({"protocol":1})");
+    EXPECT_EQ(success("desktop_audio_release", {{"token", "1-1"}}, TAB), "null");
+    EXPECT_EQ(rejection("desktop_audio_acknowledge_recovery", nlohmann::json::object(), TAB), AUDIO_UNAVAILABLE);
+    EXPECT_EQ(script().spawns, 0);
+}
+
+TEST_F(AudioMonitorTest, acknowledge_and_capabilities_reach_a_running_helper) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().answers.push_back(fail("AUDIO_RECOVERY_REQUIRED:2 sessões"));
+    EXPECT_EQ(rejection("desktop_audio_capabilities", nlohmann::json::object(), TAB), "AUDIO_RECOVERY_REQUIRED:2 sessões");
+    EXPECT_EQ(success("desktop_audio_acknowledge_recovery", nlohmann::json::object(), TAB), "null");
+    EXPECT_EQ(script().logged().back(), R"({"operation":"acknowledge_recovery"})");
+}
+
+TEST_F(AudioMonitorTest, a_pending_recovery_is_shown_at_start_up_without_its_markers) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().answers.push_back(fail("AUDIO_RECOVERY_REQUIRED:1 sessões; AUDIO_RECOVERY_REQUIRED:x"));
+    report_pending_audio_recovery(*app);
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{"Recuperação de áudio pendente: 1 sessões; x",
+                                                           MessageKind::Error}}));
+    script().answers.clear();
+    report_pending_audio_recovery(*app);
+    EXPECT_EQ(host.messages().size(), 1u);
+}
+
+} // namespace
+} // namespace vrel::test
