@@ -36,6 +36,8 @@ class Answer:
     headers: tuple = ()
     # Seconds to wait before answering: a web system that hangs.
     delay: float = 0.0
+    # A threading.Event to wait for before answering (at most 60 s): a download the case holds.
+    hold: object = None
 
 
 @dataclass(frozen=True)
@@ -96,6 +98,8 @@ class HttpsDouble:
                 answer = double._answer(host, path, self.path)
                 if answer.delay:
                     time.sleep(answer.delay)
+                if answer.hold is not None:
+                    answer.hold.wait(60)
                 self.send_response(answer.status)
                 self.send_header("Content-Type", answer.content_type)
                 self.send_header("Content-Length", str(len(answer.body)))
