@@ -2,7 +2,7 @@
 // Test help for the updater: a private folder, files in it, and minisign key pairs and signatures
 // made at run time with the `minisign` command.
 
-#include "../vault/temp_dir.h"
+#include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 namespace vrel::update::test {
 
-using vault::test::read_file;
-using vault::test::TempDir;
-using vault::test::write_file;
+using vrel::test::read_file;
+using TempDir = vrel::test::TempFolder;
+using vrel::test::write_file;
 
 inline std::string shell_quoted_text(std::string const& text) {
     std::string out = "'";
