@@ -1,7 +1,7 @@
 #include "platform/update/program_file.h"
 
 #include "core/util/write_all.h"
-#include "core/vault/unique_fd.h"
+#include "core/util/unique_fd.h"
 
 #include <array>
 #include <cerrno>
@@ -21,7 +21,6 @@ namespace vrel::update {
 
 namespace {
 
-using vault::UniqueFd;
 
 Result<void> system_failure(std::string what, int error) { return fail(std::move(what) + ": " + std::strerror(error)); }
 
