@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -60,6 +62,26 @@ TEST(ProgramFile, AFolderThatMayNotBeWrittenLeavesTheProgramUntouched) {
     ::chmod(folder.path().c_str(), 0555);
     auto replaced = replace_program_file(target, NEW_PROGRAM);
     ::chmod(folder.path().c_str(), 0755);
+    EXPECT_FALSE(replaced.has_value());
+    EXPECT_EQ(read_file(target), "old program");
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+}
+
+TEST(ProgramFile, AWriteThatFailsHalfwayRemovesTheNewFileAndLeavesTheProgramUntouched) {
+    TempDir folder;
+    auto target = folder.path() / "vrel-quivra";
+    write_file(target, "old program");
+    // A file size limit makes the write fail after some bytes, as a full disk would.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto replaced = replace_program_file(target, NEW_PROGRAM);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
     EXPECT_FALSE(replaced.has_value());
     EXPECT_EQ(read_file(target), "old program");
     EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
