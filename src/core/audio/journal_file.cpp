@@ -1,7 +1,7 @@
 #include "core/audio/journal_file.h"
 
 #include "core/audio/io_error.h"
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 
 #include <cerrno>
 #include <dirent.h>

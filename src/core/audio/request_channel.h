@@ -4,7 +4,7 @@
 // receives the items in arrival order. Unbounded; the loop can wait on fd() with poll.
 
 #include "core/audio/helper_protocol.h"
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "core/util/result.h"
 
 #include <deque>

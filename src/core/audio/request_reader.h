@@ -2,7 +2,7 @@
 // The helper's reader: turns its input into items of the request channel, one per line.
 
 #include "core/audio/request_channel.h"
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // Backed by a non-blocking, close-on-exec pipe, so a send never blocks and is safe from any
 // thread; sends to a channel whose loop has gone are ignored.
 
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "core/util/result.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 
 #include "core/util/result.h"
 #include "core/vault/data_protector.h"
-#include "core/vault/unique_fd.h"
+#include "core/util/unique_fd.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "core/audio/helper_exchange.h"
 #include "core/audio/io_error.h"
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "core/entry/command_line.h"
 
 #include <glib.h>
@@ -22,7 +22,6 @@ namespace vrel::platform {
 
 namespace {
 
-using audio::UniqueFd;
 
 constexpr char SELF_EXECUTABLE[] = "/proc/self/exe";
 

@@ -46,7 +46,7 @@ Result<FlockControlLock> FlockControlLock::open_in_runtime_folder() {
 Result<FlockControlLock> FlockControlLock::open_at(std::filesystem::path const& folder) {
     TRY(check_private_folder(folder));
     auto path = folder / CONTROL_LOCK_FILE_NAME;
-    audio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
     if (!fd.valid())
         return std::unexpected(system_error("o arquivo de controle de áudio não pode ser aberto", errno));
     return FlockControlLock(std::move(fd));

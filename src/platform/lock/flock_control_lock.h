@@ -6,7 +6,7 @@
 // Loop thread of the helper only.
 
 #include "core/audio/control_lock.h"
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 
 #include <filesystem>
 
@@ -26,9 +26,9 @@ public:
     Result<void> release() override;
 
 private:
-    explicit FlockControlLock(audio::UniqueFd fd) : m_fd(std::move(fd)) {}
+    explicit FlockControlLock(UniqueFd fd) : m_fd(std::move(fd)) {}
 
-    audio::UniqueFd m_fd;
+    UniqueFd m_fd;
 };
 
 // Absolute, a folder (not a link to one), owned by the effective user, closed to group and others.

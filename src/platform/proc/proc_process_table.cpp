@@ -1,6 +1,6 @@
 #include "platform/proc/proc_process_table.h"
 
-#include "core/audio/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "platform/proc/proc_stat.h"
 
 #include <cerrno>
@@ -23,7 +23,7 @@ std::string system_text(int error) { return std::string(std::strerror(error)) + 
 
 // The file's first `limit` bytes, or the errno of the failure.
 std::expected<std::string, int> read_bounded(std::string const& path, std::size_t limit) {
-    audio::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
         return std::unexpected(errno);
     std::string content(limit, '\0');

@@ -1,6 +1,6 @@
 #include "platform/secret/key_file_store.h"
 
-#include "core/vault/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "core/vault/vault_texts.h"
 #include "core/util/write_all.h"
 
@@ -21,7 +21,6 @@ namespace vrel::secret {
 namespace {
 
 namespace fs = std::filesystem;
-using vault::UniqueFd;
 
 auto refused() { return fail(vault::VAULT_ACCESS_FAILED); }
 

@@ -1,6 +1,6 @@
 #include "platform/secret/secret_service_store.h"
 
-#include "core/vault/unique_fd.h"
+#include "core/util/unique_fd.h"
 #include "core/vault/vault_texts.h"
 
 #include <array>
@@ -86,7 +86,7 @@ public:
     static Result<CreationLock> acquire(fs::path const& file) {
         std::error_code error;
         fs::create_directories(file.parent_path(), error);
-        vault::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid())
             return refused();
         int locked;
@@ -99,8 +99,8 @@ public:
     }
 
 private:
-    explicit CreationLock(vault::UniqueFd fd) : m_fd(std::move(fd)) {}
-    vault::UniqueFd m_fd;
+    explicit CreationLock(UniqueFd fd) : m_fd(std::move(fd)) {}
+    UniqueFd m_fd;
 };
 
 Result<void> store_key(SecretKey const& key) {
