@@ -17,8 +17,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.updates import (DOWNLOADING_TITLE, QUESTION_TITLE, SILENT_DELAY, UpdateKit,  # noqa: E402
-                              answer_question, close_message, expect_main_title, messages,
+from vrel_e2e.updates import (ALREADY_RUNNING, DOWNLOADING_TITLE, QUESTION_TITLE, SILENT_DELAY, UpdateKit,  # noqa: E402
+                              answer_question, close_message, expect_main_title, expect_message_text, messages,
                               page_loaded_at, wait_message, wait_question)
 from vrel_e2e.web_system import WebSystem  # noqa: E402
 
@@ -67,6 +67,7 @@ def case(world):
     answer = web.invoke("check_desktop_update")
     expect(answer and answer.get("ok"), f"the second check_desktop_update answered {answer}")
     busy = wait_message(world)
+    expect_message_text(world, busy, ALREADY_RUNNING, "second-request")
     close_message(world, busy)
     expect(len(kit.manifest_requests()) == 2, "the second request started a second check")
 

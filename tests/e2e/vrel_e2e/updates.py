@@ -289,18 +289,30 @@ def _dialog_pixels(world, dialog, name):
     return (geometry.width, geometry.height), b"".join(rows)
 
 
+def _drawn_pixels(world, dialog, name, timeout=10.0):
+    """The dialog's pixels once two screenshots in a row agree: it has finished drawing."""
+    deadline = time.monotonic() + timeout
+    last = _dialog_pixels(world, dialog, name)
+    while True:
+        time.sleep(0.2)
+        current = _dialog_pixels(world, dialog, name)
+        if current == last or time.monotonic() > deadline:
+            return current
+        last = current
+
+
 def expect_message_text(world, dialog, text, label):
     """The program's message dialog shows exactly `text`: it looks, pixel for pixel, like a
     reference dialog with that text drawn by the same GTK. The dialog must be the topmost window."""
-    size, pixels = _dialog_pixels(world, dialog, f"{label}-dialog")
+    label = label.replace(" ", "-").replace(",", "")
+    size, pixels = _drawn_pixels(world, dialog, f"{label}-dialog")
     reference = subprocess.Popen([REFERENCE_PYTHON, str(REFERENCE_SCRIPT), "error", text],
                                  env=world.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         expect(reference.stdout.readline().strip() == "shown", f"{label}: the reference dialog did not show")
         shown = world.x.wait_for_window(REFERENCE_TITLE)
         expect(shown and not isinstance(shown, list), f"{label}: the reference dialog has no window")
-        time.sleep(0.3)  # drawn after it was mapped
-        reference_size, reference_pixels = _dialog_pixels(world, shown, f"{label}-reference")
+        reference_size, reference_pixels = _drawn_pixels(world, shown, f"{label}-reference")
     finally:
         reference.kill()
         reference.wait()
