@@ -1,6 +1,7 @@
 #include "core/audio/journal_file.h"
 
 #include "core/audio/io_error.h"
+#include "core/util/durable_file.h"
 #include "core/util/unique_fd.h"
 
 #include <cerrno>
@@ -14,25 +15,12 @@ namespace vrel::audio {
 
 namespace {
 
-std::string parent_of(std::string const& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 // Flushes a folder's entries (a new, moved or removed name) to the disk.
 Result<void> sync_directory(std::string const& directory) {
-    UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return fail(last_io_error_text());
-    if (::fsync(folder.get()) != 0)
-        return fail(last_io_error_text());
+    if (int error = flush_folder(directory); error != 0)
+        return fail(io_error_text(error));
     return {};
 }
-
 
 Result<void> delete_journal(std::string const& path) {
     constexpr char PREFIX[] = "Não foi possível concluir o diário de restauração: ";
@@ -41,7 +29,7 @@ Result<void> delete_journal(std::string const& path) {
             return {};
         return fail(PREFIX + last_io_error_text());
     }
-    if (auto synced = sync_directory(parent_of(path)); !synced)
+    if (auto synced = sync_directory(parent_folder(path)); !synced)
         return fail(PREFIX + synced.error().text);
     return {};
 }
@@ -64,24 +52,18 @@ Result<void> write_journal(std::string const& path, JournalRecord const& record)
     if (record.originals.empty())
         return delete_journal(path);
 
-    auto temporary = pending_path(path);
-    // Never through a link, never blocking on a FIFO someone put there, private to the user.
-    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    if (!file.valid())
-        return fail("Não foi possível gravar a recuperação de áudio: " + last_io_error_text());
-    TRY(write_whole(file.get(), serialize_record(record)));
-    if (::fsync(file.get()) != 0)
-        return fail("Não foi possível confirmar a recuperação de áudio no disco: " + last_io_error_text());
-    if (::close(file.release()) != 0)
-        return fail("Não foi possível confirmar a recuperação de áudio no disco: " + last_io_error_text());
-
-    constexpr char CONFIRM[] = "Não foi possível confirmar o diário de restauração: ";
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(CONFIRM + last_io_error_text());
-    // The move itself must survive a power loss, or the journal could vanish with it.
-    if (auto synced = sync_directory(parent_of(path)); !synced)
-        return fail(CONFIRM + synced.error().text);
-    return {};
+    auto written = replace_file_durably(pending_path(path), path, serialize_record(record));
+    if (written)
+        return {};
+    auto const error = io_error_text(written.error().error_number);
+    switch (written.error().step) {
+    case DurableWriteStep::Open: return fail("Não foi possível gravar a recuperação de áudio: " + error);
+    case DurableWriteStep::Write: return fail(error);
+    case DurableWriteStep::Flush: return fail("Não foi possível confirmar a recuperação de áudio no disco: " + error);
+    case DurableWriteStep::Move:
+    case DurableWriteStep::FlushFolder: break;
+    }
+    return fail("Não foi possível confirmar o diário de restauração: " + error);
 }
 
 Result<void> create_journal_directory(std::string const& directory) {
@@ -97,7 +79,7 @@ Result<void> create_journal_directory(std::string const& directory) {
         if (::stat(prefix.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
             continue;
         if (::mkdir(prefix.c_str(), 0700) == 0) {
-            TRY(sync_directory(parent_of(prefix)));
+            TRY(sync_directory(parent_folder(prefix)));
             continue;
         }
         if (errno != EEXIST)

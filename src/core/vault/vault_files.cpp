@@ -1,7 +1,7 @@
 #include "core/vault/vault_files.h"
 
+#include "core/util/durable_file.h"
 #include "core/vault/vault_texts.h"
-#include "core/util/write_all.h"
 
 #include <cerrno>
 #include <system_error>
@@ -44,20 +44,6 @@ std::optional<Bytes> read_at_most(int fd, std::size_t limit) {
     return bytes;
 }
 
-bool flush_directory(fs::path const& directory) {
-    UniqueFd fd = open_retrying(directory, O_RDONLY | O_DIRECTORY);
-    return fd.valid() && ::fsync(fd.get()) == 0;
-}
-
-bool write_flushed_file(fs::path const& path, std::span<std::uint8_t const> bytes) {
-    UniqueFd fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!fd.valid())
-        return false;
-    if (write_all(fd.get(), bytes) != 0 || ::fsync(fd.get()) != 0)
-        return false;
-    return fd.close();
-}
-
 } // namespace
 
 Result<std::optional<Bytes>> read_vault_file(fs::path const& directory) {
@@ -89,13 +75,8 @@ Result<void> create_vault_directory(fs::path const& directory) {
 }
 
 Result<void> replace_vault_file(fs::path const& directory, std::span<std::uint8_t const> bytes) {
-    fs::path temporary = directory / VAULT_TEMP_FILE_NAME;
-    if (!write_flushed_file(temporary, bytes))
-        return fail(SESSION_NOT_SAVED);
-    if (::rename(temporary.c_str(), (directory / VAULT_FILE_NAME).c_str()) != 0)
-        return fail(SESSION_NOT_SAVED);
-    // Without this the rename itself may be lost at a power cut, bringing back the old vault.
-    if (!flush_directory(directory))
+    std::string_view const text(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+    if (!replace_file_durably(directory / VAULT_TEMP_FILE_NAME, directory / VAULT_FILE_NAME, text))
         return fail(SESSION_NOT_SAVED);
     return {};
 }

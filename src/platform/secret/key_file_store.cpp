@@ -1,8 +1,9 @@
 #include "platform/secret/key_file_store.h"
 
+#include "core/util/durable_file.h"
 #include "core/util/unique_fd.h"
-#include "core/vault/vault_texts.h"
 #include "core/util/write_all.h"
+#include "core/vault/vault_texts.h"
 
 #include <array>
 #include <cerrno>
@@ -42,11 +43,6 @@ bool read_exactly(int fd, std::span<std::uint8_t> buffer) {
     return true;
 }
 
-
-bool flush_directory(fs::path const& directory) {
-    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.valid() && ::fsync(fd.get()) == 0;
-}
 
 // A new, flushed file holding the key, under a unique name beside the key file.
 Result<fs::path> write_temporary_key(fs::path const& key_file, SecretKey const& key) {
@@ -122,7 +118,7 @@ Result<void> KeyFileStore::create() {
         return refused();
     auto temporary = TRY(write_temporary_key(m_key_file, SecretKey::random()));
     TRY(publish_without_replacing(temporary, m_key_file));
-    if (!flush_directory(directory))
+    if (flush_folder(directory) != 0)
         return refused();
     return {};
 }
