@@ -1,6 +1,5 @@
 #include "app_fixture.h"
 
-#include "core/app/commands/pending_commands.h"
 #include "core/channel/arguments.h"
 
 namespace vrel::test {
@@ -73,11 +72,11 @@ TEST_F(DecodingTest, decodable_arguments_reach_the_caller_check_and_the_body) {
     // In this order: the syncs at the end replace the tab records.
     auto const cases = std::vector<DecodingCase>{
         // Commands without arguments ignore whatever they are given.
-        {"desktop_ready", nullptr, "tab-0", COMMAND_NOT_YET_AVAILABLE},
+        {"desktop_ready", nullptr, "tab-0", "<success null>"},
         {"tabs_snapshot", json::array({1, 2}), "tab-0", "Ação exclusiva da barra local"},
-        {"tabs_action", {{"action", "new"}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
-        {"tabs_action", {{"action", "new"}, {"id", nullptr}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
-        {"tabs_action", {{"action", "close"}, {"id", "workspace-a"}}, "quivra", COMMAND_NOT_YET_AVAILABLE},
+        {"tabs_action", {{"action", "new"}}, "quivra", WORKSPACE_NOT_CONNECTED},
+        {"tabs_action", {{"action", "new"}, {"id", nullptr}}, "quivra", WORKSPACE_NOT_CONNECTED},
+        {"tabs_action", {{"action", "activate"}, {"id", "workspace-a"}}, "quivra", "Aba não encontrada"},
         // An old lease: the body answers null and emits nothing.
         {"workspace_error", {{"message", ""}, {"lease", 3}}, "tab-0", "<success null>"},
         {"workspace_sync", {{"lease", 0}, {"sequence", 18446744073709551615ull}, {"snapshot", snapshot()}}, "tab-0", "<success null>"},

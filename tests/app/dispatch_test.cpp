@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "core/app/commands/command_arguments.h"
 #include "core/app/commands/pending_commands.h"
 
 #include <array>
@@ -54,7 +55,7 @@ TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
 }
 
 TEST_F(DispatchTest, a_body_that_is_not_there_yet_answers_a_clear_text_after_the_caller_check) {
-    EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "quivra"), COMMAND_NOT_YET_AVAILABLE);
+    EXPECT_EQ(pending_command<NoArguments>(*app, "tab-0", NoArguments{}).error().text, COMMAND_NOT_YET_AVAILABLE);
     EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "tab-0"), "Ação exclusiva da barra local");
 }
 

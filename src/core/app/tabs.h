@@ -25,6 +25,7 @@ inline constexpr char TABS_EVENT[] = "desktop-tabs";
 
 inline constexpr char TABS_UNAVAILABLE[] = "Abas indisponíveis";
 inline constexpr char TABS_PUBLISH_FAILED[] = "Não foi possível atualizar as abas";
+inline constexpr char TAB_FOCUS_FAILED[] = "Não foi possível focar a aba";
 
 struct TabRecord {
     std::string id;         // a web-view label ("tab-0") or a workspace id ("workspace-…")

@@ -24,7 +24,6 @@ inline constexpr char FRONT_TAB_ID_PREFIX[] = "workspace-";
 inline constexpr char WORKSPACE_REPLACED[] = "Área de trabalho substituída";
 inline constexpr char TAB_SELECTION_INVALID[] = "Seleção de aba inválida";
 inline constexpr char TABS_STATE_INVALID[] = "Estado das abas inválido";
-inline constexpr char TAB_FOCUS_FAILED[] = "Não foi possível focar a aba";
 
 // The checks of a synced list: not empty; ids "workspace-" and 1 to 54 bytes of [A-Za-z0-9-],
 // unique; titles of at most 160 characters; an active id that is one of the ids, or empty while

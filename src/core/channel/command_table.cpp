@@ -2,7 +2,10 @@
 // work provides are pending_command<…> until then; replace them here one by one.
 
 #include "core/app/audio_commands.h"
+#include "core/app/commands/desktop_ready.h"
 #include "core/app/commands/pending_commands.h"
+#include "core/app/commands/tab_action_commands.h"
+#include "core/app/commands/tab_commands.h"
 #include "core/app/commands/tabs_snapshot.h"
 #include "core/app/commands/version_and_diagnostics.h"
 #include "core/app/commands/workspace_commands.h"
@@ -49,8 +52,8 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"desktop_audio_acquire",
      &command_task<decode_audio_acquire, quivra_origin_only, desktop_audio_acquire, BodyPool::Blocking>},
     // Application core.
-    {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, pending<NoArguments>>},
-    {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, pending<NoArguments>>},
+    {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, open_quivra>},
+    {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, desktop_ready>},
     {"desktop_version", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, desktop_version>},
     {"check_desktop_update", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, check_desktop_update>},
     {"diagnostic_status", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
@@ -69,10 +72,10 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"workspace_confirm_close",
      &command_task<decode_nothing, ensure_workspace_origin, workspace_confirm_close, BodyPool::Blocking>},
     // Tabs.
-    {"tab_title", &command_task<decode_tab_title, quivra_origin_only, pending<TabTitleArguments>>},
-    {"tab_open_link", &command_task<decode_tab_open_link, quivra_origin_only, pending<TabOpenLinkArguments>>},
-    {"tab_shortcut", &command_task<decode_tab_shortcut, quivra_or_local_origin, pending<TabShortcutArguments>>},
-    {"tabs_action", &command_task<decode_tabs_action, ensure_local_bar, pending<TabsActionArguments>>},
+    {"tab_title", &command_task<decode_tab_title, quivra_origin_only, tab_title>},
+    {"tab_open_link", &command_task<decode_tab_open_link, quivra_origin_only, tab_open_link>},
+    {"tab_shortcut", &command_task<decode_tab_shortcut, quivra_or_local_origin, tab_shortcut>},
+    {"tabs_action", &command_task<decode_tabs_action, ensure_local_bar, tabs_action>},
     {"tabs_snapshot", &command_task<decode_nothing, ensure_local_bar, tabs_snapshot>},
 });
 

@@ -1,0 +1,175 @@
+#include "core/app/tab_actions.h"
+
+#include "core/app/main_window.h"
+#include "core/app/show_message.h"
+#include "core/app/states.h"
+#include "core/app/tab_view.h"
+#include "core/app/tabs_json.h"
+#include "core/update/update_check.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace vrel {
+
+namespace {
+
+// The actions that belong to the workspace page while it is connected.
+constexpr auto FORWARDED_ACTIONS = std::to_array<std::string_view>(
+    {"new", "next", "previous", "back", "forward", "reload", "home", "quit", "close", "activate"});
+constexpr auto SHORTCUT_ACTIONS =
+    std::to_array<std::string_view>({"new", "next", "previous", "back", "forward", "reload", "close", "fullscreen"});
+constexpr auto MENU_ACTIONS =
+    std::to_array<std::string_view>({"back", "forward", "reload", "home", "fullscreen", "update"});
+
+template <std::size_t N> bool is_one_of(std::array<std::string_view, N> const& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+Result<void> pop_up_tab_menu(App& app) {
+    auto items = tab_menu_items();
+    if (items.empty())
+        return fail(MENU_UNAVAILABLE);
+    if (!app.host().has_view(MAIN_LABEL))
+        return fail(WINDOW_UNAVAILABLE);
+    if (!app.host().popup_menu(MAIN_LABEL, std::move(items)))
+        return fail(MENU_OPEN_FAILED);
+    return {};
+}
+
+Result<void> toggle_maximized(Host& host) {
+    auto maximized = host.window_maximized(MAIN_LABEL);
+    if (!maximized)
+        return fail(WINDOW_UNAVAILABLE);
+    if (!host.set_window_maximized(MAIN_LABEL, !*maximized))
+        return fail(MAXIMIZE_FAILED);
+    return {};
+}
+
+Result<void> toggle_fullscreen(Host& host) {
+    auto fullscreen = host.window_fullscreen(MAIN_LABEL);
+    if (!fullscreen || !host.set_window_fullscreen(MAIN_LABEL, !*fullscreen))
+        return fail(FULLSCREEN_UNAVAILABLE);
+    return {};
+}
+
+// The actions the desktop carries out itself, on the window that holds the target view.
+Result<void> run_local_action(App& app, std::string_view action) {
+    auto const snapshot = TRY(snapshot_tabs(app));
+    auto const target = workspace_owner(app).value_or(snapshot.active);
+    auto& host = app.host();
+    if (!host.has_view(target))
+        return fail(TAB_VIEW_UNAVAILABLE);
+    if (action == "minimize")
+        return host.minimize_window(MAIN_LABEL) ? Result<void>() : fail(MINIMIZE_FAILED);
+    if (action == "maximize")
+        return toggle_maximized(host);
+    if (action == "fullscreen")
+        return toggle_fullscreen(host);
+    if (action == "update") {
+        start_update_check(app, UpdateMode::Visible);
+        return {};
+    }
+    return fail(ACTION_UNKNOWN);
+}
+
+Result<void> start_first_tab(App& app) {
+    auto const snapshot = TRY(snapshot_tabs(app));
+    if (!snapshot.tabs.empty())
+        return fail(WINDOW_ALREADY_STARTED);
+    auto address = TRY(quivra_address());
+    return create_first_tab(app, std::move(address));
+}
+
+Result<void> route_bar_action(App& app, std::string const& action, std::optional<std::string> const& id) {
+    bool const connected = workspace_state(app).connected.load();
+    if (connected && is_one_of(FORWARDED_ACTIONS, action))
+        return send_workspace_action(app, action, id);
+    if (action == "start")
+        return start_first_tab(app);
+    // Nobody would answer a "quit" before the web system connects: the bar's close button then
+    // closes the window, as "close" does.
+    if (!connected && (action == "close" || action == "quit"))
+        return close_main_window(app);
+    if (!connected && action == "activate") {
+        if (!id)
+            return fail(TAB_ID_MISSING);
+        return activate_tab(app, *id);
+    }
+    return run_tab_action(app, action);
+}
+
+} // namespace
+
+std::vector<MenuItem> tab_menu_items() {
+    return {
+        MenuItem{"desktop-back", "Voltar", "Alt+Left"},
+        MenuItem{"desktop-forward", "Avançar", "Alt+Right"},
+        MenuItem{"desktop-reload", "Atualizar aba", "Ctrl+R"},
+        MenuItem{"desktop-home", "Início", ""},
+        MenuItem{"desktop-fullscreen", "Tela cheia", "F11"},
+        MenuItem{"desktop-update", "Verificar atualização…", ""},
+    };
+}
+
+Result<void> run_tab_action(App& app, std::string_view action) {
+    if (action == "menu")
+        return pop_up_tab_menu(app);
+    if (is_one_of(FORWARDED_ACTIONS, action) && action != "activate")
+        return send_workspace_action(app, action);
+    return run_local_action(app, action);
+}
+
+Result<TabsSnapshot> run_bar_action(App& app, std::string const& action, std::optional<std::string> const& id) {
+    std::scoped_lock lock(tabs_state(app).action_lock);
+    TRY(route_bar_action(app, action, id));
+    return snapshot_tabs(app);
+}
+
+Result<void> run_shortcut(App& app, std::string_view label, std::string const& action) {
+    std::scoped_lock lock(tabs_state(app).action_lock);
+    auto const owner = workspace_owner(app);
+    if (!owner || *owner != label) {
+        auto const snapshot = TRY(snapshot_tabs(app));
+        if (snapshot.active != label)
+            return fail(SHORTCUT_NOT_AUTHORIZED);
+    }
+    if (!is_one_of(SHORTCUT_ACTIONS, action))
+        return fail(SHORTCUT_NOT_AUTHORIZED);
+    return run_tab_action(app, action);
+}
+
+std::string tabs_action_result_json(TabsSnapshot const& snapshot) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    object["revision"] = snapshot.revision;
+    object["workspace_ready"] = snapshot.workspace_ready;
+    write_tab_list(object, snapshot.tabs);
+    object["active"] = snapshot.active;
+    // No action of this program asks the tab bar for a close confirmation.
+    object["confirm_close"] = nullptr;
+    return compact_json(object);
+}
+
+void on_menu_event(App& app, std::string_view item_id) {
+    std::string_view const prefix = MENU_ITEM_PREFIX;
+    if (!item_id.starts_with(prefix))
+        return;
+    app.runtime().spawn([&app, action = std::string(item_id.substr(prefix.size()))]() mutable {
+        run_menu_action(app, std::move(action));
+    });
+}
+
+void run_menu_action(App& app, std::string action) {
+    if (!is_one_of(MENU_ACTIONS, action))
+        return show_message(app, ACTION_UNKNOWN, MessageKind::Error);
+    Result<void> result;
+    {
+        std::scoped_lock lock(tabs_state(app).action_lock);
+        result = run_tab_action(app, action);
+    }
+    if (!result)
+        show_message(app, result.error().text, MessageKind::Error);
+}
+
+} // namespace vrel

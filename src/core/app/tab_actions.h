@@ -1,0 +1,59 @@
+#pragma once
+// Tab actions from the tab bar (tabs_action), the web system's pages (tab_shortcut) and the tab
+// menu meet in run_tab_action. While the workspace page is connected the tab actions go to it;
+// the desktop itself carries out the window actions, the update check and the menu.
+//
+// Every whole action holds the `action_lock` of Tabs (taken by the commands and by
+// run_menu_action, never on the main thread); inside it `owner_label` and `tab_state` are taken
+// briefly, one after the other.
+
+#include "core/app/host.h"
+#include "core/app/tabs.h"
+#include "core/util/result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vrel {
+
+class App;
+
+inline constexpr char ACTION_UNKNOWN[] = "Ação desconhecida";
+inline constexpr char SHORTCUT_NOT_AUTHORIZED[] = "Atalho não autorizado";
+inline constexpr char WINDOW_ALREADY_STARTED[] = "A janela já iniciou";
+inline constexpr char TAB_ID_MISSING[] = "Aba ausente";
+inline constexpr char MENU_UNAVAILABLE[] = "Menu indisponível";
+inline constexpr char MENU_OPEN_FAILED[] = "Não foi possível abrir o menu";
+inline constexpr char MINIMIZE_FAILED[] = "Não foi possível minimizar";
+inline constexpr char MAXIMIZE_FAILED[] = "Não foi possível maximizar";
+inline constexpr char FULLSCREEN_UNAVAILABLE[] = "Tela cheia indisponível";
+inline constexpr char MENU_ITEM_PREFIX[] = "desktop-";
+
+// The six items of the tab menu, in order: back, forward, reload, home, fullscreen, update.
+std::vector<MenuItem> tab_menu_items();
+
+// Worker, `action_lock` held. "menu" pops up the tab menu; the tab actions are forwarded to the
+// workspace page without id; minimize, maximize, fullscreen and update act on the window that
+// holds the target view (the owner's, else the active tab's): "Aba indisponível" without one.
+Result<void> run_tab_action(App&, std::string_view action);
+
+// Worker: the routing of the tab bar's action `action` (with the tab `id`, if any) under the
+// `action_lock`, and the snapshot taken afterwards, still under it.
+Result<TabsSnapshot> run_bar_action(App&, std::string const& action, std::optional<std::string> const& id);
+
+// Worker: a shortcut from the view `label`, allowed for the workspace owner or the active tab and
+// only for new, next, previous, back, forward, reload, close and fullscreen.
+Result<void> run_shortcut(App&, std::string_view label, std::string const& action);
+
+// The answer of tabs_action: the snapshot JSON followed by "confirm_close":null.
+std::string tabs_action_result_json(TabsSnapshot const& snapshot);
+
+// Main thread: an item id "desktop-<action>" starts run_menu_action as a task; others are ignored.
+void on_menu_event(App&, std::string_view item_id);
+
+// Worker: a menu action under the `action_lock`; failures are shown in a dialog.
+void run_menu_action(App&, std::string action);
+
+} // namespace vrel

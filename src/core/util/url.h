@@ -1,0 +1,24 @@
+#pragma once
+// Parts of absolute URLs, for the tab's link and load rules. The parsing is GLib's GUri
+// (src/platform/url); origins are in origin.h.
+//
+// Thread-safe; pure.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrel {
+
+// The normalised text of an absolute URL: scheme and, for http and https, host in lower case,
+// the default port dropped, an empty path written "/", characters that need it percent-encoded.
+// None when `text` is not an absolute URL.
+std::optional<std::string> normalize_absolute_url(std::string_view text);
+
+// The scheme of a URL in lower case; empty when it has none.
+std::string url_scheme(std::string_view url);
+
+// The query of an absolute URL as written (without "?"); none when it has no query or is no URL.
+std::optional<std::string> url_query(std::string_view url);
+
+} // namespace vrel

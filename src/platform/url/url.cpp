@@ -1,0 +1,62 @@
+// Parts of absolute URLs (declared in core/util/url.h), read with GLib's GUri.
+
+#include "core/util/url.h"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace vrel {
+
+namespace {
+
+struct GUriUnref {
+    void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+struct GFree {
+    void operator()(void* memory) const noexcept { g_free(memory); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+GUriPtr parse(std::string_view text, GUriFlags flags) {
+    std::string const owned(text);
+    // The error is not needed: a text that does not parse is simply no URL.
+    return GUriPtr(g_uri_parse(owned.c_str(), flags, nullptr));
+}
+
+} // namespace
+
+std::optional<std::string> normalize_absolute_url(std::string_view text) {
+    auto uri = parse(text, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE));
+    if (!uri)
+        return std::nullopt;
+    std::string const scheme = g_uri_get_scheme(uri.get());
+    char const* host = g_uri_get_host(uri.get());
+    if ((scheme == "http" || scheme == "https") && host != nullptr) {
+        // GUri keeps the host as written; a browser writes it in lower case.
+        GCharPtr lower(g_ascii_strdown(host, -1));
+        uri.reset(g_uri_build(g_uri_get_flags(uri.get()), scheme.c_str(), g_uri_get_userinfo(uri.get()), lower.get(),
+                              g_uri_get_port(uri.get()), g_uri_get_path(uri.get()), g_uri_get_query(uri.get()),
+                              g_uri_get_fragment(uri.get())));
+    }
+    GCharPtr written(g_uri_to_string(uri.get()));
+    return std::string(written.get());
+}
+
+std::string url_scheme(std::string_view url) {
+    std::string const owned(url);
+    // Interned by GLib: not ours to free.
+    char const* scheme = g_uri_peek_scheme(owned.c_str());
+    return scheme ? std::string(scheme) : std::string();
+}
+
+std::optional<std::string> url_query(std::string_view url) {
+    auto uri = parse(url, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED));
+    if (!uri || g_uri_get_query(uri.get()) == nullptr)
+        return std::nullopt;
+    return std::string(g_uri_get_query(uri.get()));
+}
+
+} // namespace vrel
