@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace vrel::test {
 
@@ -64,6 +65,16 @@ void AppTest::add_tab_record(std::string id, std::string title) {
 }
 
 void AppTest::set_owner(std::string label) { *workspace_state(*app).owner_label.lock() = std::move(label); }
+
+bool eventually(std::function<bool()> const& condition) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 std::string json_text(std::string const& text) { return nlohmann::json(text).dump(); }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ protected:
     FakeHost host;
     std::unique_ptr<App> app;
 };
+
+// Waits until `condition` holds, for work that a handler left to a task on the runtime. Not a timing
+// test: the generous bound only keeps a broken task from hanging the suite. False when it never held.
+bool eventually(std::function<bool()> const& condition);
 
 // The JSON string of a text, as a rejection carries it.
 std::string json_text(std::string const& text);
