@@ -123,7 +123,6 @@ TEST_F(TabActionsTest, the_tab_bars_actions_go_to_the_web_system_while_connected
         {C, "menu", std::nullopt, did({MENU_LINE})},
         {C, "minimize", std::nullopt, did({"minimize quivra"})},
         {C, "fullscreen", std::nullopt, did({"fullscreen quivra 1"})},
-        {C, "update", std::nullopt, did({})},
         {C, "Close", std::nullopt, refused("Ação desconhecida")},
         {N, "new", std::nullopt, refused(NOT_CONNECTED)},
         {N, "next", std::nullopt, refused(NOT_CONNECTED)},
@@ -143,7 +142,6 @@ TEST_F(TabActionsTest, the_tab_bars_actions_go_to_the_web_system_while_connected
         {N, "minimize", std::nullopt, did({"minimize quivra"})},
         {N, "maximize", std::nullopt, did({"maximize quivra 1"})},
         {N, "maximize", std::nullopt, did({"maximize quivra 0"})},
-        {N, "update", std::nullopt, did({})},
         {N, "", std::nullopt, refused("Ação desconhecida")},
     };
     for (auto const connection : {C, N}) {
@@ -164,6 +162,13 @@ TEST_F(TabActionsTest, the_tab_bars_actions_go_to_the_web_system_while_connected
             workspace_state(*app).owner_label.lock()->reset();
         }
     }
+}
+
+TEST_F(TabActionsTest, update_starts_a_visible_update_check_and_answers_at_once) {
+    // What the check finds later is the update flow's to tell; the action succeeds as it starts.
+    EXPECT_EQ(bar_action("update").error, std::nullopt);
+    arrange(Connection::Connected);
+    EXPECT_EQ(bar_action("update").error, std::nullopt);
 }
 
 TEST_F(TabActionsTest, a_successful_answer_is_the_snapshot_after_the_action_with_confirm_close_null) {

@@ -65,6 +65,8 @@ TEST_F(TabViewTest, in_diagnostic_mode_the_tab_keeps_its_data_in_the_diagnostic_
     app->manage(std::move(desktop));
     app->manage(std::make_unique<Tabs>());
     app->manage(std::make_unique<Workspace>());
+    app->manage(std::make_unique<Sessions>());
+    app->manage(std::make_unique<Audio>("/nonexistent/audio-recovery"));
     ASSERT_TRUE(create_first_tab(*app, QUIVRA_ADDRESS));
     EXPECT_EQ(host.created_views().at(0).data_directory, std::filesystem::path("/tmp/vrel-quivra-diagnostic-7/webview"));
 }
