@@ -1,19 +1,24 @@
 #include "core/channel/decoders.h"
 
+#include <utility>
+
 namespace vrel {
 
 Result<NoArguments> decode_nothing(Arguments const&) { return NoArguments{}; }
 
 Result<AudioReleaseArguments> decode_audio_release(Arguments const& args) {
-    return AudioReleaseArguments{TRY(args.text("token"))};
+    auto value = TRY(args.text("token"));
+    return AudioReleaseArguments{std::move(value)};
 }
 
 Result<AudioAcquireArguments> decode_audio_acquire(Arguments const& args) {
-    return AudioAcquireArguments{TRY(args.text("documentId"))};
+    auto value = TRY(args.text("documentId"));
+    return AudioAcquireArguments{std::move(value)};
 }
 
 Result<WriteSessionArguments> decode_write_session(Arguments const& args) {
-    return WriteSessionArguments{TRY(args.text("value"))};
+    auto value = TRY(args.text("value"));
+    return WriteSessionArguments{std::move(value)};
 }
 
 Result<WorkspaceSyncArguments> decode_workspace_sync(Arguments const& args) {
@@ -27,7 +32,8 @@ Result<WorkspaceSyncArguments> decode_workspace_sync(Arguments const& args) {
 }
 
 Result<WorkspaceDisconnectArguments> decode_workspace_disconnect(Arguments const& args) {
-    return WorkspaceDisconnectArguments{TRY(args.unsigned64("lease"))};
+    auto lease = TRY(args.unsigned64("lease"));
+    return WorkspaceDisconnectArguments{lease};
 }
 
 Result<WorkspaceErrorArguments> decode_workspace_error(Arguments const& args) {
@@ -36,14 +42,19 @@ Result<WorkspaceErrorArguments> decode_workspace_error(Arguments const& args) {
     return WorkspaceErrorArguments{std::move(message), lease};
 }
 
-Result<TabTitleArguments> decode_tab_title(Arguments const& args) { return TabTitleArguments{TRY(args.text("title"))}; }
+Result<TabTitleArguments> decode_tab_title(Arguments const& args) {
+    auto value = TRY(args.text("title"));
+    return TabTitleArguments{std::move(value)};
+}
 
 Result<TabOpenLinkArguments> decode_tab_open_link(Arguments const& args) {
-    return TabOpenLinkArguments{TRY(args.text("url"))};
+    auto value = TRY(args.text("url"));
+    return TabOpenLinkArguments{std::move(value)};
 }
 
 Result<TabShortcutArguments> decode_tab_shortcut(Arguments const& args) {
-    return TabShortcutArguments{TRY(args.text("action"))};
+    auto value = TRY(args.text("action"));
+    return TabShortcutArguments{std::move(value)};
 }
 
 Result<TabsActionArguments> decode_tabs_action(Arguments const& args) {
