@@ -79,7 +79,8 @@
     window.addEventListener('click', (event) => {
         const target = event.target;
         const link = target instanceof Element ? target.closest('a[href]') : null;
-        if (link === null || !event.ctrlKey || link.hasAttribute('download'))
+        // An SVG link's href is no text: it is left alone.
+        if (link === null || typeof link.href !== 'string' || !event.ctrlKey || link.hasAttribute('download'))
             return;
         let address;
         try {
