@@ -43,6 +43,7 @@ TEST(FrontSnapshotTest, malformed_snapshots_say_what_was_expected) {
              {R"({"active":"","tabs":[["i","t"]]})", "invalid length 2, expected struct FrontTab with 3 elements"},
              {R"({"active":"","tabs":[["i","t",true,1]]})", "invalid length 4, expected fewer elements in array"},
              {R"({"active":"","tabs":["i"]})", "invalid type: string \"i\", expected struct FrontTab"},
+             {R"({"active":"","tabs":["a\"b"]})", R"(invalid type: string "a\"b", expected struct FrontTab)"},
              {R"({"active":"","tabs":[["i","t","yes"]]})", "invalid type: string \"yes\", expected a boolean"},
          }) {
         SCOPED_TRACE(c.json);

@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"a_string", R"("recover")", std::nullopt,
                     "invalid type: string \"recover\", expected internally tagged enum Request"},
         RequestCase{"null", "null", std::nullopt, "invalid type: null, expected internally tagged enum Request"},
+        RequestCase{"a_string_with_a_quote", R"("a\"b")", std::nullopt,
+                    R"(invalid type: string "a\"b", expected internally tagged enum Request)"},
         RequestCase{"trailing_characters", R"({"operation":"recover"} x)", std::nullopt, "syntax error"},
         RequestCase{"two_objects", R"({"operation":"recover"}{"operation":"recover"})", std::nullopt, "syntax error"},
         RequestCase{"truncated", R"({"operation":"rec)", std::nullopt, "syntax error"},

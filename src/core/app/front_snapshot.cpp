@@ -1,5 +1,7 @@
 #include "core/app/front_snapshot.h"
 
+#include "core/util/json_wording.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vrel {
@@ -8,50 +10,35 @@ namespace {
 
 using nlohmann::json;
 
-// How the reader names what it found, in its messages.
-std::string describe(json const& value) {
-    switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-    }
-}
-
-std::unexpected<Error> invalid_type(json const& value, std::string_view expected) {
-    return fail("invalid type: " + describe(value) + ", expected " + std::string(expected));
+std::unexpected<Error> wrong_type(json const& value, std::string_view expected) {
+    return fail(invalid_type(describe_found(value), expected));
 }
 
 Result<std::string> read_string(json const& value) {
     if (!value.is_string())
-        return invalid_type(value, "a string");
+        return wrong_type(value, "a string");
     return value.get<std::string>();
 }
 
 Result<bool> read_bool(json const& value) {
     if (!value.is_boolean())
-        return invalid_type(value, "a boolean");
+        return wrong_type(value, "a boolean");
     return value.get<bool>();
 }
 
 Result<json const*> field(json const& object, char const* key) {
     auto found = object.find(key);
     if (found == object.end())
-        return fail(std::string("missing field `") + key + "`");
+        return fail(missing_field(key));
     return &*found;
 }
 
 // An array form must have exactly `count` elements.
 Result<void> check_length(json const& array, std::size_t count, std::string_view shape) {
     if (array.size() < count)
-        return fail("invalid length " + std::to_string(array.size()) + ", expected " + std::string(shape));
+        return fail(invalid_length(array.size(), shape));
     if (array.size() > count)
-        return fail("invalid length " + std::to_string(array.size()) + ", expected fewer elements in array");
+        return fail(invalid_length(array.size(), "fewer elements in array"));
     return {};
 }
 
@@ -73,12 +60,12 @@ Result<FrontTab> read_front_tab(json const& value) {
         auto is_loading = TRY(read_bool(value[2]));
         return FrontTab{std::move(id_text), std::move(title_text), is_loading};
     }
-    return invalid_type(value, "struct FrontTab");
+    return wrong_type(value, "struct FrontTab");
 }
 
 Result<std::vector<FrontTab>> read_front_tabs(json const& value) {
     if (!value.is_array())
-        return invalid_type(value, "a sequence");
+        return wrong_type(value, "a sequence");
     std::vector<FrontTab> tabs;
     tabs.reserve(value.size());
     for (auto const& tab : value)
@@ -102,7 +89,7 @@ Result<FrontSnapshot> read_front_snapshot(json const& value) {
         auto tab_list = TRY(read_front_tabs(value[1]));
         return FrontSnapshot{std::move(active_id), std::move(tab_list)};
     }
-    return invalid_type(value, "struct FrontSnapshot");
+    return wrong_type(value, "struct FrontSnapshot");
 }
 
 } // namespace vrel

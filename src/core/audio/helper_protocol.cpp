@@ -55,20 +55,20 @@ Result<Request> read_struct_variant(Operation operation, JsonNode const& object)
     for (auto const& [name, value] : object.members) {
         if (name == "token") {
             if (token)
-                return fail("duplicate field `token`");
+                return fail(duplicate_field("token"));
             token = TRY(read_token(value));
         } else if (acquire && name == "owned_processes") {
             if (processes)
-                return fail("duplicate field `owned_processes`");
+                return fail(duplicate_field("owned_processes"));
             processes = TRY(read_process_ids(value));
         }
     }
     if (!token)
-        return fail("missing field `token`");
+        return fail(missing_field("token"));
     if (!acquire)
         return ReleaseRequest{std::move(*token)};
     if (!processes)
-        return fail("missing field `owned_processes`");
+        return fail(missing_field("owned_processes"));
     return AcquireRequest{std::move(*token), std::move(*processes)};
 }
 
@@ -78,18 +78,18 @@ Result<Request> read_object_form(JsonNode const& object) {
         if (name != "operation")
             continue;
         if (operation_node)
-            return fail("duplicate field `operation`");
+            return fail(duplicate_field("operation"));
         operation_node = &value;
     }
     if (!operation_node)
-        return fail("missing field `operation`");
+        return fail(missing_field("operation"));
     switch (TRY(read_operation(*operation_node))) {
     case Operation::Recover: return RecoverRequest{};
     case Operation::AcknowledgeRecovery: return AcknowledgeRecoveryRequest{};
     case Operation::Acquire: return read_struct_variant(Operation::Acquire, object);
     case Operation::Release: return read_struct_variant(Operation::Release, object);
     }
-    return fail("missing field `operation`");
+    return fail(missing_field("operation"));
 }
 
 Result<Request> read_array_form(JsonNode const& array) {
@@ -147,7 +147,7 @@ Result<ResponseError> read_response(JsonNode const& root) {
             if (name != "error")
                 continue;
             if (error)
-                return fail("duplicate field `error`");
+                return fail(duplicate_field("error"));
             error = TRY(read_error_value(value));
         }
         return error.value_or(ResponseError{});

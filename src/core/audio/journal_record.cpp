@@ -44,13 +44,13 @@ Result<void> read_struct(JsonNode const& node, std::string_view shape, std::arra
             return fail("unknown field `" + name + "`, expected one of " + expected);
         }
         if (seen[index])
-            return fail("duplicate field `" + name + "`");
+            return fail(duplicate_field(name));
         seen[index] = true;
         TRY(read_field(index, value));
     }
     for (std::size_t i = 0; i < N; ++i)
         if (!seen[i])
-            return fail("missing field `" + std::string(names[i]) + "`");
+            return fail(missing_field(names[i]));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "core/audio/json_tree.h"
 
 #include "core/util/json_input.h"
+#include "core/util/json_wording.h"
 
 #include <nlohmann/json.hpp>
 
@@ -136,13 +137,6 @@ private:
     std::string m_error;
 };
 
-std::string in_quotes(std::string_view text) {
-    std::string out = "\"";
-    out += text;
-    out += '"';
-    return out;
-}
-
 } // namespace
 
 Result<JsonNode> parse_json_tree(std::string_view text) {
@@ -167,34 +161,30 @@ std::string end_position(std::string_view text) {
 
 std::string describe_found(JsonNode const& node) {
     switch (node.kind) {
-    case JsonNode::Kind::Null: return "null";
-    case JsonNode::Kind::Boolean: return std::string("boolean `") + (node.boolean ? "true" : "false") + "`";
-    case JsonNode::Kind::Integer: return "integer `" + std::to_string(node.integer) + "`";
-    case JsonNode::Kind::Unsigned: return "integer `" + std::to_string(node.unsigned_integer) + "`";
-    case JsonNode::Kind::Float: return "floating point `" + node.text + "`";
-    case JsonNode::Kind::String: return "string " + in_quotes(node.text);
-    case JsonNode::Kind::Array: return "sequence";
-    case JsonNode::Kind::Object: return "map";
+    case JsonNode::Kind::Null: return FOUND_NULL;
+    case JsonNode::Kind::Boolean: return found_boolean(node.boolean);
+    case JsonNode::Kind::Integer: return found_integer(std::to_string(node.integer));
+    case JsonNode::Kind::Unsigned: return found_integer(std::to_string(node.unsigned_integer));
+    case JsonNode::Kind::Float: return found_float(node.text);
+    case JsonNode::Kind::String: return found_string(node.text);
+    case JsonNode::Kind::Array: return FOUND_SEQUENCE;
+    case JsonNode::Kind::Object: return FOUND_MAP;
     }
     return "value";
 }
 
 std::string invalid_type(JsonNode const& found, std::string_view expected) {
-    return "invalid type: " + describe_found(found) + ", expected " + std::string(expected);
-}
-
-std::string invalid_length(std::size_t length, std::string_view expected) {
-    return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+    return vrel::invalid_type(describe_found(found), expected);
 }
 
 Result<std::uint64_t> read_unsigned(JsonNode const& node, std::uint64_t max, std::string_view expected) {
     if (node.kind == JsonNode::Kind::Unsigned) {
         if (node.unsigned_integer > max)
-            return fail("invalid value: " + describe_found(node) + ", expected " + std::string(expected));
+            return fail(invalid_value(describe_found(node), expected));
         return node.unsigned_integer;
     }
     if (node.kind == JsonNode::Kind::Integer)
-        return fail("invalid value: " + describe_found(node) + ", expected " + std::string(expected));
+        return fail(invalid_value(describe_found(node), expected));
     return fail(invalid_type(node, expected));
 }
 

@@ -4,6 +4,7 @@
 // check their shapes on top of it, with messages in one style: the reason, then
 // " at line {l} column {c}".
 
+#include "core/util/json_wording.h"
 #include "core/util/result.h"
 
 #include <cstdint>
@@ -35,12 +36,12 @@ Result<JsonNode> parse_json_tree(std::string_view text);
 // " at line {l} column {c}" for the end of `text`: where a shape check stops reading.
 std::string end_position(std::string_view text);
 
-// How a shape error names what it found: `string "x"`, "integer `5`", "map", "sequence"...
+// How a shape error names what it found, in the words of core/util/json_wording.h.
 std::string describe_found(JsonNode const& node);
 
-// Shape errors as the reader words them (without the position).
+// "invalid type: …" for a node (without the position); the other shape errors are worded by
+// core/util/json_wording.h.
 std::string invalid_type(JsonNode const& found, std::string_view expected);
-std::string invalid_length(std::size_t length, std::string_view expected);
 
 // An unsigned integer node within [0, max]; otherwise the reader's message for `expected`
 // ("u8", "u32", "u64").
