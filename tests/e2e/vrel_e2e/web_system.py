@@ -60,6 +60,12 @@ class WebSystem:
         self._double.give_order(dict(fields, op=op, id=order_id))
         return self.wait("done", lambda r: r["order"] == order_id, timeout, since)
 
+    def give_order(self, op, **fields):
+        """Gives an order without waiting for its outcome; returns its id."""
+        order_id = next(self._ids)
+        self._double.give_order(dict(fields, op=op, id=order_id))
+        return order_id
+
     def invoke(self, command, args=None, timeout=20.0):
         return self.order("invoke", timeout, command=command, args=args or {})
 

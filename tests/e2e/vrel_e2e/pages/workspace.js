@@ -120,6 +120,24 @@ async function onCommand(payload) {
   await sync();
 }
 
+// A calls page's tone: a 440 Hz sine through the page's own audio output. The engine lets audio
+// start only after a person's gesture, so a click on the page starts it.
+let toneContext = null;
+async function playTone() {
+  if (!toneContext) {
+    toneContext = new AudioContext();
+    const oscillator = toneContext.createOscillator();
+    oscillator.frequency.value = 440;
+    oscillator.connect(toneContext.destination);
+    oscillator.start();
+    document.addEventListener("pointerdown", () => toneContext.resume());
+  }
+  toneContext.resume();
+  for (let waited = 0; toneContext.state !== "running" && waited < 15000; waited += 100)
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  return { ok: true, value: toneContext.state };
+}
+
 // Orders of the case: the page carries them out and reports the outcome.
 async function carryOut(order) {
   switch (order.op) {
@@ -137,6 +155,11 @@ async function carryOut(order) {
     case "reload":
       setTimeout(() => location.reload(), 50);
       return { ok: true, value: null };
+    case "tone":
+      return playTone();
+    case "acquire":
+      // As the calls page does: with the identity the desktop gave this document.
+      return attempt("desktop_audio_acquire", { documentId: window.__VREL_QUIVRA_AUDIO_DOCUMENT__ });
     default:
       return { ok: false, error: `unknown order ${order.op}` };
   }

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""A sound server that stops answering (SIGSTOP) while the tab navigates with a call open: the
+helper's release hangs, and the window still answers: the page loads again, commands answer and
+a click on the bar reaches the web system. Once the server goes on, the audio comes back."""
+
+import signal
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e.audio import OTHER_APP, outcome, value  # noqa: E402
+from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
+from vrel_e2e.pulse import Pulse  # noqa: E402
+from vrel_e2e.tab_bar import new_tab_centre  # noqa: E402
+from vrel_e2e.web_system import WebSystem  # noqa: E402
+
+
+def case(world):
+    pulse = Pulse(world)
+    pulse.play(OTHER_APP)
+    web = WebSystem(world)
+    app = world.start_desktop()
+    expect(web.wait("ready", timeout=40), "the web system's page never got ready in the tab")
+    value(web.order("acquire"), "the acquire")
+    expect(pulse.wait_muted(OTHER_APP, True), "the acquire did not mute")
+
+    pulse.daemon.send_signal(signal.SIGSTOP)
+    try:
+        mark = web.mark()
+        value(web.order("reload"), "reload")
+        expect(web.wait("ready", since=mark, timeout=30), "the page did not load again while the helper hung")
+        outcome(web.invoke("read_session"), "a session read")
+        window = world.x.wait_for_window(WINDOW_TITLE)
+        geometry = world.x.geometry(window)
+        x, y = new_tab_centre(1)
+        mark = web.mark()
+        world.x.click(geometry.x + x, geometry.y + y)
+        expect(web.wait_command(lambda c: c.get("action") == "new", since=mark), "the bar's click did not arrive")
+    finally:
+        pulse.daemon.send_signal(signal.SIGCONT)
+    expect(pulse.wait_muted(OTHER_APP, False, timeout=30), "the audio did not come back once the server went on")
+    expect(app.running(), "the program ended")
+
+
+run_case(case)
