@@ -206,7 +206,7 @@ TEST_F(TabEventsTest, when_the_owners_view_leaves_the_web_system_the_lease_ends_
 
     events.load_changed("tab-0", LoadEvent::Committed, "https://quivra.vrel.com.br/outra", 7);
     events.load_changed("tab-0", LoadEvent::Committed, "vrel://localhost/recovery.html?recovery=1", 8);
-    ASSERT_TRUE(eventually([&] { return !workspace().connected; }));
+    ASSERT_TRUE(eventually([&] { return snapshot_tabs(*app)->revision == 2; })) << "the sync published 1, the end of the lease 2";
     EXPECT_EQ(workspace().lease, lease + 1);
     EXPECT_EQ(snapshot_tabs(*app)->tabs, (std::vector<TabRecord>{{"tab-0", "Quivra", false, 0}}));
     EXPECT_FALSE(snapshot_tabs(*app)->workspace_ready);
@@ -223,7 +223,7 @@ TEST_F(TabEventsTest, when_the_owners_web_process_ends_the_lease_ends_and_the_ta
     host.clear_operations();
     events.web_process_ended("tab-0");
     EXPECT_EQ(host.operations(), Lines{"navigate tab-0 vrel://localhost/recovery.html?recovery=1"});
-    ASSERT_TRUE(eventually([&] { return !workspace().connected; }));
+    ASSERT_TRUE(eventually([&] { return snapshot_tabs(*app)->revision == 2; })) << "the sync published 1, the end of the lease 2";
     EXPECT_EQ(workspace().lease, lease + 1);
 
     // The recovery page's own commit finds the list already given back: nothing more changes.
