@@ -122,6 +122,14 @@ TEST_F(TabViewTest, a_failed_creation_leaves_no_record) {
     EXPECT_EQ(create_first_tab(*app, QUIVRA_ADDRESS).error().text, "Janela indisponível");
 }
 
+TEST_F(TabViewTest, a_tab_whose_audio_monitor_cannot_start_stays_on_the_start_page) {
+    host.refuse_main_tasks();
+    EXPECT_EQ(start_error(), "Laço principal encerrado");
+    EXPECT_EQ(first_record(), (TabRecord{"tab-0", "Quivra", true, 0}));
+    EXPECT_EQ(snapshot_tabs(*app)->active, "");
+    EXPECT_EQ(host.operations(), Lines{"create tab-0 vrel://localhost/recovery.html"});
+}
+
 TEST_F(TabViewTest, a_failed_navigation_keeps_the_raised_generation_and_publishes_nothing) {
     host.fail_operation("navigate");
     EXPECT_EQ(start_error(), "Não foi possível abrir a Quivra");
