@@ -37,9 +37,10 @@ Result<std::string> desktop_audio_acquire(App& app, std::string_view label, Audi
                                 sender = std::move(sender)]() mutable {
         verify_audio_document(app, label, std::move(document_id), std::move(sender));
     }));
-    auto generation = TRY(receiver.wait(AUDIO_DOCUMENT_WAIT));
-    // A web process started a moment ago must be spared too.
+    // A web process started a moment ago must be spared too. Read while the main thread checks
+    // the document: both come before the acquire, and neither waits for the other.
     TRY(refresh_audio_processes(app, label));
+    auto generation = TRY(receiver.wait(AUDIO_DOCUMENT_WAIT));
     auto token = TRY(acquire_audio_call(audio, label, generation));
     return nlohmann::json(token).dump();
 }

@@ -138,6 +138,22 @@ async function playTone() {
   return { ok: true, value: toneContext.state };
 }
 
+// Timed acquire and release pairs, each through the whole command channel (for the benchmark).
+async function audioRounds(rounds) {
+  const acquire = [];
+  const release = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const start = performance.now();
+    const token = await window.__VREL_DESKTOP__.invoke("desktop_audio_acquire",
+      { documentId: window.__VREL_QUIVRA_AUDIO_DOCUMENT__ });
+    const middle = performance.now();
+    await window.__VREL_DESKTOP__.invoke("desktop_audio_release", { token });
+    acquire.push(middle - start);
+    release.push(performance.now() - middle);
+  }
+  return { ok: true, value: { acquire, release } };
+}
+
 // Orders of the case: the page carries them out and reports the outcome.
 async function carryOut(order) {
   switch (order.op) {
@@ -157,6 +173,8 @@ async function carryOut(order) {
       return { ok: true, value: null };
     case "tone":
       return playTone();
+    case "audio-rounds":
+      return audioRounds(order.rounds);
     case "acquire":
       // As the calls page does: with the identity the desktop gave this document.
       return attempt("desktop_audio_acquire", { documentId: window.__VREL_QUIVRA_AUDIO_DOCUMENT__ });
