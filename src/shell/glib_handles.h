@@ -1,6 +1,7 @@
 #pragma once
 // Owners for the GLib, GObject and WebKit handles the shell holds: every ref, string, source
-// and signal connection is released by its owner's scope.
+// and signal connection is released by its owner's scope. Header-only on GLib alone, so the
+// platform layers built on GLib (url, secret) use the same owners instead of their own.
 
 #include <glib-object.h>
 #include <glib.h>

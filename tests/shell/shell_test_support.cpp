@@ -1,5 +1,6 @@
 #include "shell_test_support.h"
 
+#include "shell/glib_handles.h"
 #include "shell/main_thread.h"
 
 #include <cstdio>
@@ -117,18 +118,14 @@ std::string call_script(WebKitWebView* view, std::string const& script, std::map
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
             auto& outcome = **holder;
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value == nullptr) {
+            GError* raw_error = nullptr;
+            auto value = adopt(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+            GErrorPtr error(raw_error);
+            if (!value)
                 outcome.text = std::string("script failed: ") + error->message;
-                g_error_free(error);
-            } else {
-                char* text = jsc_value_to_string(value);
-                outcome.text = text;
-                g_free(text);
-                g_object_unref(value);
-            }
+            else
+                outcome.text = GCharPtr(jsc_value_to_string(value.get())).get();
             outcome.done = true;
         },
         new std::shared_ptr<Outcome>(outcome));

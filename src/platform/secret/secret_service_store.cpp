@@ -2,6 +2,7 @@
 
 #include "core/util/unique_fd.h"
 #include "core/vault/vault_texts.h"
+#include "shell/glib_handles.h"
 
 #include <array>
 #include <cerrno>
@@ -34,20 +35,15 @@ SecretSchema const* vault_key_schema() {
     return &schema;
 }
 
-struct ErrorFree {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using shell::GErrorPtr;
+using shell::GObjectPtr;
 
 struct PasswordFree {
     void operator()(gchar* password) const noexcept { secret_password_free(password); }
 };
 using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
 
-struct ObjectUnref {
-    void operator()(gpointer object) const noexcept { g_object_unref(object); }
-};
-using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using ServicePtr = GObjectPtr<SecretService>;
 
 auto refused() { return fail(vault::VAULT_ACCESS_FAILED); }
 
@@ -109,7 +105,7 @@ Result<void> store_key(SecretKey const& key) {
     gboolean stored = secret_password_store_sync(vault_key_schema(), SECRET_COLLECTION_DEFAULT, ITEM_LABEL,
                                                  encoded.c_str(), nullptr, &raw_error, PURPOSE_ATTRIBUTE,
                                                  PURPOSE_VALUE, nullptr);
-    ErrorPtr error(raw_error);
+    GErrorPtr error(raw_error);
     if (!stored || error)
         return refused();
     return {};
@@ -120,22 +116,22 @@ Result<void> store_key(SecretKey const& key) {
 bool SecretServiceStore::answers() {
     GError* raw_error = nullptr;
     ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error));
-    ErrorPtr error(raw_error);
+    GErrorPtr error(raw_error);
     return service && !error;
 }
 
 bool SecretServiceStore::usable() {
     GError* raw_error = nullptr;
     ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error));
-    ErrorPtr error(raw_error);
+    GErrorPtr error(raw_error);
     if (!service || error)
         return false;
     if (auto key = SecretServiceStore({}).load(); key && key->has_value())
         return true;
     GError* raw_alias_error = nullptr;
-    std::unique_ptr<SecretCollection, ObjectUnref> collection(
+    GObjectPtr<SecretCollection> collection(
         secret_collection_for_alias_sync(service.get(), "default", SECRET_COLLECTION_NONE, nullptr, &raw_alias_error));
-    ErrorPtr alias_error(raw_alias_error);
+    GErrorPtr alias_error(raw_alias_error);
     return collection && !alias_error;
 }
 
@@ -143,7 +139,7 @@ Result<std::optional<SecretKey>> SecretServiceStore::load() {
     GError* raw_error = nullptr;
     PasswordPtr password(secret_password_lookup_sync(vault_key_schema(), nullptr, &raw_error, PURPOSE_ATTRIBUTE,
                                                      PURPOSE_VALUE, nullptr));
-    ErrorPtr error(raw_error);
+    GErrorPtr error(raw_error);
     if (error)
         return refused();
     if (!password)
@@ -171,7 +167,7 @@ Result<SecretKey> SecretServiceStore::load_or_create() {
 Result<void> SecretServiceStore::forget() {
     GError* raw_error = nullptr;
     secret_password_clear_sync(vault_key_schema(), nullptr, &raw_error, PURPOSE_ATTRIBUTE, PURPOSE_VALUE, nullptr);
-    ErrorPtr error(raw_error);
+    GErrorPtr error(raw_error);
     if (error)
         return refused();
     return {};

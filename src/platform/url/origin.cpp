@@ -5,6 +5,7 @@
 // scheme, several "@", percent-escapes or IDNA in a host), is refused.
 
 #include "core/util/origin.h"
+#include "shell/glib_handles.h"
 
 #include <glib.h>
 
@@ -28,10 +29,7 @@ struct GUriUnref {
 };
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
-struct GErrorFree {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using shell::GErrorPtr;
 
 struct SpecialScheme {
     std::string_view name;
