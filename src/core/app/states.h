@@ -13,14 +13,17 @@
 // - Workspace::owner_label   held briefly. Never nested with Tabs::tab_state.
 // - Sessions::last_seen      held for the file and data-protection work of one vault operation.
 // - VAULT_LOCK               process-wide, around the vault files.
-// - Audio::record            held for a whole helper exchange.
+// - Audio::exchange          held for a whole helper exchange, the helper's start included.
+//                            Never on the main thread.
+// - Audio::record            leaf; held briefly; never across an exchange, a Host call or a dialog.
 // Nesting, outer before inner:
-//   action_lock -> owner_label, action_lock -> tab_state, action_lock -> Audio (first tab only);
+//   action_lock -> owner_label, action_lock -> tab_state, action_lock -> Audio::record (first tab only);
+//   Audio::exchange -> Audio::record;
 //   sequence -> owner_label, sequence -> tab_state;
 //   Sessions -> VAULT_LOCK.
 // DesktopState and the atomics of Workspace (lease, connected, exit) take no lock.
 //
-// Threads: the main thread takes only tab_state, owner_label and Audio, and never waits for a
+// Threads: the main thread takes only tab_state, owner_label and Audio::record, and never waits for a
 // worker. Command tasks run on the runtime's workers (audio bodies on its blocking pool).
 
 #include "core/app/app.h"
