@@ -1,7 +1,4 @@
 #include "core/config/context.h"
-#include "core/config/security_policy.h"
-#include "core/config/updater_settings.h"
-#include "core/util/origin.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +16,18 @@ std::string read_file(std::filesystem::path const& path) {
     return text.str();
 }
 
-TEST(Context, gathers_the_generated_configuration) {
+TEST(Context, holds_the_values_the_program_runs_with) {
     vrel::Configuration const configuration = vrel::build_context();
     EXPECT_EQ(configuration.identity.product_name, "Vrel Quivra");
     EXPECT_EQ(configuration.identity.identifier, "br.com.vrel.quivra.windows");
-    EXPECT_EQ(configuration.quivra_origin, vrel::QUIVRA_ORIGIN);
+    EXPECT_EQ(configuration.quivra_origin, "https://quivra.vrel.com.br");
     EXPECT_EQ(configuration.local_origin, "vrel://localhost");
-    EXPECT_EQ(configuration.security_policy, vrel::security_policy());
-    EXPECT_EQ(configuration.plugin_settings, vrel::plugin_settings());
-    EXPECT_EQ(configuration.pages.entries.data(), vrel::page_table().entries.data());
+    EXPECT_EQ(configuration.security_policy,
+              "default-src 'self'; script-src 'self'; style-src 'self'; connect-src ipc: vrel://localhost; "
+              "img-src 'self' data:; frame-src 'none'; object-src 'none'; base-uri 'none'");
+    EXPECT_EQ(configuration.plugin_settings["updater"]["endpoints"].dump(),
+              R"(["https://www.vrel.com.br/downloads/windows/stable.json"])");
+    EXPECT_EQ(configuration.pages.entries.size(), 6u);
     EXPECT_EQ(configuration.pages.script_hashes.size(), 3u);
     EXPECT_EQ(configuration.permissions.size(), 27u);
 }

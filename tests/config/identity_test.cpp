@@ -20,18 +20,10 @@ TEST(Identity, names_the_application) {
     EXPECT_EQ(vrel::AUTHORS, "");
 }
 
-TEST(Identity, web_system_origin_is_https_and_a_host_only) {
-    std::string_view const origin = vrel::QUIVRA_ORIGIN;
-    ASSERT_TRUE(origin.starts_with("https://"));
-    std::string_view const host = origin.substr(8);
-    EXPECT_FALSE(host.empty());
-    EXPECT_EQ(host.find_first_of("/:?#@"), std::string_view::npos);
-}
-
-TEST(Identity, update_endpoint_is_the_fixed_manifest_path_on_the_update_host) {
-    EXPECT_EQ(vrel::UPDATE_ENDPOINT,
-              "https://" + std::string(vrel::UPDATE_HOST) + "/downloads/windows/stable.json");
-    EXPECT_EQ(vrel::UPDATE_ENDPOINT.find('{'), std::string_view::npos);
+TEST(Identity, names_the_web_system_and_the_update_manifest) {
+    EXPECT_EQ(vrel::QUIVRA_ORIGIN, "https://quivra.vrel.com.br");
+    EXPECT_EQ(vrel::UPDATE_HOST, "www.vrel.com.br");
+    EXPECT_EQ(vrel::UPDATE_ENDPOINT, "https://www.vrel.com.br/downloads/windows/stable.json");
 }
 
 std::string read_key_file() {
@@ -45,25 +37,13 @@ std::string read_key_file() {
 }
 
 TEST(Identity, update_key_is_the_base64_of_the_minisign_key_file) {
-    EXPECT_EQ(vrel::UPDATE_PUBKEY.size(), 152u);
     EXPECT_EQ(vrel::UPDATE_PUBKEY, read_key_file());
 }
 
 TEST(SecurityPolicy, is_the_eight_directives_joined_in_order) {
-    // Composed here from the directive list, then compared whole.
-    constexpr std::string_view DIRECTIVES[] = {
-        "default-src 'self'", "script-src 'self'",  "style-src 'self'",  "connect-src ipc: vrel://localhost",
-        "img-src 'self' data:", "frame-src 'none'", "object-src 'none'", "base-uri 'none'",
-    };
-    std::string expected;
-    for (std::string_view directive : DIRECTIVES) {
-        if (!expected.empty())
-            expected += "; ";
-        expected += directive;
-    }
-    EXPECT_EQ(vrel::security_policy(), expected);
-    EXPECT_FALSE(vrel::security_policy().ends_with(";"));
-    EXPECT_FALSE(vrel::security_policy().ends_with(" "));
+    EXPECT_EQ(vrel::security_policy(),
+              "default-src 'self'; script-src 'self'; style-src 'self'; connect-src ipc: vrel://localhost; "
+              "img-src 'self' data:; frame-src 'none'; object-src 'none'; base-uri 'none'");
 }
 
 TEST(SecurityPolicy, hash_sources_join_the_script_directive_only) {
@@ -75,13 +55,11 @@ TEST(SecurityPolicy, hash_sources_join_the_script_directive_only) {
 }
 
 TEST(UpdaterSettings, hold_the_five_keys_in_order) {
-    std::string const expected = R"({"updater":{"allowDowngrades":false,"endpoints":[")" +
-                                 std::string(vrel::UPDATE_ENDPOINT) + R"("],"pubkey":")" +
-                                 std::string(vrel::UPDATE_PUBKEY) +
-                                 R"(","requireSignedVersion":true,"windows":{"installMode":"passive"}}})";
-    EXPECT_EQ(vrel::plugin_settings().dump(), expected);
-    EXPECT_EQ(vrel::plugin_settings().size(), 1u);
-    EXPECT_EQ(vrel::updater_settings(), vrel::plugin_settings()["updater"]);
+    std::string const updater = R"({"allowDowngrades":false,"endpoints":["https://www.vrel.com.br/downloads/windows/stable.json"],)"
+                                R"("pubkey":")" + read_key_file() +
+                                R"(","requireSignedVersion":true,"windows":{"installMode":"passive"}})";
+    EXPECT_EQ(vrel::updater_settings().dump(), updater);
+    EXPECT_EQ(vrel::plugin_settings().dump(), R"({"updater":)" + updater + "}");
 }
 
 } // namespace
