@@ -1,10 +1,10 @@
 #include "shell/desktop.h"
 
 #include "core/app/app.h"
+#include "core/app/app_events.h"
 #include "core/app/desktop_state.h"
 #include "core/app/setup.h"
 #include "core/util/fatal.h"
-#include "core/util/origin.h"
 #include "platform/audio_helper/spawned_audio_helper.h"
 #include "platform/secret/session_protection.h"
 #include "platform/update/linux_updater.h"
@@ -65,6 +65,7 @@ struct Desktop {
     Configuration configuration;
     ShellHost host;
     App app{host};
+    AppEvents events{app};
     std::unique_ptr<DesktopShell> shell;
 };
 
@@ -96,10 +97,13 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
     options.pages = serve_local_page;
     options.routing = app_routing(desktop->app);
-    options.main_navigation_policy = [](std::string_view url) { return is_local_origin(url); };
+    options.events = &desktop->events;
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);
-    return desktop->shell->run();
+    int code = desktop->shell->run();
+    // Tasks that still run get failures from here on instead of waiting for the loop.
+    desktop->host.detach();
+    return code;
 }
 
 } // namespace vrel::shell

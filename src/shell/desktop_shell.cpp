@@ -1,5 +1,6 @@
 #include "shell/desktop_shell.h"
 
+#include "core/util/fatal.h"
 #include "shell/main_thread.h"
 
 #include <gtk/gtk.h>
@@ -7,23 +8,24 @@
 namespace vrel::shell {
 
 DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
-                           std::unique_ptr<CommandRouting> routing)
+                           std::unique_ptr<CommandRouting> routing, DesktopEvents& events)
     : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_pages(std::move(pages)),
-      m_routing(std::move(routing)) {}
+      m_routing(std::move(routing)), m_events(events) {}
 
 std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     assert_main_thread();
+    check(options.events != nullptr);
     auto context = WebContext::create(options.web_view_data_directory, options.pages);
     std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
                                                          std::move(options.pages),
-                                                         std::make_unique<CommandRouting>(std::move(options.routing))));
-    auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, MAIN_WINDOW_LABEL,
-                                       std::move(options.main_navigation_policy));
+                                                         std::make_unique<CommandRouting>(std::move(options.routing)),
+                                                         *options.events));
+    auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, MAIN_WINDOW_LABEL);
     auto* self = shell.get();
     shell->m_main_window =
         MainWindow::create(std::move(tab_bar),
                            MainWindowOptions{options.visibility, std::move(options.window_state_file)},
-                           [self] { self->handle_main_window_gone(); });
+                           shell->m_events, [self] { self->handle_main_window_gone(); });
     shell->watch_commits(shell->m_main_window->tab_bar());
     shell->m_main_window->tab_bar().load(LOCAL_INDEX_URL);
     return shell;
@@ -147,7 +149,7 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
         m_child_position_signal = std::make_unique<SignalConnection>(
             overlay, g_signal_connect(overlay, "get-child-position", G_CALLBACK(DesktopShellSignals::on_child_position), this));
     }
-    auto view = DesktopView::create(context_for(options.data_directory), *m_routing, options.label);
+    auto view = DesktopView::create(context_for(options.data_directory), *m_routing, m_events, options.label);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     GtkWidget* widget = view->widget();

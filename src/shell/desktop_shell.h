@@ -28,8 +28,8 @@ struct DesktopOptions {
     std::filesystem::path window_state_file;
     PageServer pages;
     CommandRouting routing;
-    // The main view's navigation handler.
-    NavigationPolicy main_navigation_policy;
+    // Where every window and view event goes (required); it must outlive the shell.
+    DesktopEvents* events = nullptr;
 };
 
 class DesktopShell {
@@ -67,10 +67,11 @@ public:
     bool main_window_open() const noexcept { return !m_main_window_gone; }
     WebContext const& web_context() const noexcept { return m_context; }
     CommandRouting const& routing() const noexcept { return *m_routing; }
+    DesktopEvents& events() const noexcept { return m_events; }
 
 private:
     DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
-                 std::unique_ptr<CommandRouting> routing);
+                 std::unique_ptr<CommandRouting> routing, DesktopEvents& events);
     void handle_main_window_gone();
     void watch_commits(DesktopView& view);
 
@@ -89,6 +90,7 @@ private:
     std::map<std::string, ChildView, std::less<>> m_children;
     std::unique_ptr<SignalConnection> m_child_position_signal;
     std::unique_ptr<CommandRouting> m_routing;
+    DesktopEvents& m_events;
     std::unique_ptr<MainWindow> m_main_window;
     CommittedUrls* m_committed_urls = nullptr;
     std::optional<int> m_exit_code;

@@ -66,8 +66,25 @@ struct DesktopViewSignals {
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
-        if (event == WEBKIT_LOAD_COMMITTED)
-            static_cast<DesktopView*>(self)->handle_load_committed();
+        static_cast<DesktopView*>(self)->handle_load_changed(event);
+    }
+
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* error,
+                                   gpointer self) noexcept {
+        return static_cast<DesktopView*>(self)->handle_load_failed(failing_uri, error) ? TRUE : FALSE;
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept {
+        static_cast<DesktopView*>(self)->handle_create(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        return nullptr; // no view is ever created for a page
+    }
+
+    static void on_title(GObject*, GParamSpec*, gpointer self) noexcept {
+        static_cast<DesktopView*>(self)->handle_title_changed();
+    }
+
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) noexcept {
+        static_cast<DesktopView*>(self)->handle_web_process_terminated();
     }
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -81,13 +98,13 @@ struct DesktopViewSignals {
     }
 };
 
-DesktopView::DesktopView(CommandRouting const& routing, std::string label, NavigationPolicy navigation_policy)
-    : m_routing(routing), m_label(std::move(label)), m_navigation_policy(std::move(navigation_policy)) {}
+DesktopView::DesktopView(CommandRouting const& routing, DesktopEvents& events, std::string label)
+    : m_routing(routing), m_events(events), m_label(std::move(label)) {}
 
 std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, CommandRouting const& routing,
-                                                 std::string label, NavigationPolicy navigation_policy) {
+                                                 DesktopEvents& events, std::string label) {
     assert_main_thread();
-    std::unique_ptr<DesktopView> view(new DesktopView(routing, std::move(label), std::move(navigation_policy)));
+    std::unique_ptr<DesktopView> view(new DesktopView(routing, events, std::move(label)));
     view->m_content_manager = channel_content_manager();
     view->m_view = adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                                "user-content-manager",
@@ -102,6 +119,10 @@ DesktopView::~DesktopView() {
     m_load_signal.disconnect();
     m_policy_signal.disconnect();
     m_press_signal.disconnect();
+    m_failed_signal.disconnect();
+    m_create_signal.disconnect();
+    m_title_signal.disconnect();
+    m_terminated_signal.disconnect();
 }
 
 void DesktopView::connect_signals() {
@@ -114,6 +135,15 @@ void DesktopView::connect_signals() {
                                                                       G_CALLBACK(DesktopViewSignals::on_decide_policy), this));
     m_press_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "button-press-event",
                                                                      G_CALLBACK(DesktopViewSignals::on_button_press), this));
+    m_failed_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "load-failed",
+                                                                      G_CALLBACK(DesktopViewSignals::on_load_failed), this));
+    m_create_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "create",
+                                                                      G_CALLBACK(DesktopViewSignals::on_create), this));
+    m_title_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "notify::title",
+                                                                     G_CALLBACK(DesktopViewSignals::on_title), this));
+    m_terminated_signal =
+        SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "web-process-terminated",
+                                                        G_CALLBACK(DesktopViewSignals::on_web_process_terminated), this));
 }
 
 GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }
@@ -209,9 +239,52 @@ void DesktopView::emit(std::string const& event, std::string const& payload_json
     g_variant_unref(arguments);
 }
 
-void DesktopView::handle_load_committed() {
+std::string DesktopView::current_uri() const {
     char const* uri = webkit_web_view_get_uri(m_view.get());
-    m_committed_url = uri != nullptr ? uri : "";
+    return uri != nullptr ? uri : "";
+}
+
+// Nothing thrown by the handlers may unwind into WebKit: a failed handler counts as a refusal
+// where there is an answer to give, and as nothing otherwise.
+void DesktopView::handle_load_changed(int event) {
+    try {
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            m_load_reported = true;
+            m_events.load_changed(m_label, LoadEvent::Started, current_uri(), ++m_navigation_id);
+            return;
+        case WEBKIT_LOAD_COMMITTED:
+            handle_load_committed();
+            if (m_load_reported)
+                m_events.load_changed(m_label, LoadEvent::Committed, current_uri(), m_navigation_id);
+            return;
+        case WEBKIT_LOAD_FINISHED:
+            if (std::exchange(m_load_reported, false))
+                m_events.load_changed(m_label, LoadEvent::Finished, current_uri(), m_navigation_id);
+            return;
+        }
+    } catch (...) {
+    }
+}
+
+// A failed load leaves the page shown as it was: WebKit's error page would take the failed
+// address as its own, with this view's scripts and channel at that origin, and a page that
+// never loads is the load watchdog's to replace.
+bool DesktopView::handle_load_failed(char const* failing_uri, GError const* error) {
+    // The engine cannot show this address in any frame (a mailto: or tel: link, an unknown
+    // scheme): the top frame asked for it, so it is put to DesktopEvents like any navigation,
+    // whose handler decides where it goes.
+    if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
+        try {
+            m_events.navigation_requested(m_label, failing_uri != nullptr ? failing_uri : "");
+        } catch (...) {
+        }
+    }
+    return true;
+}
+
+void DesktopView::handle_load_committed() {
+    m_committed_url = current_uri();
     // A new document starts without listeners.
     m_listeners.clear();
     if (m_commit_observer)
@@ -219,19 +292,61 @@ void DesktopView::handle_load_committed() {
 }
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
-    if (!m_navigation_policy)
+    // Navigation actions are left to WebKit: they come for every frame, without saying which.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return handle_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return false;
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return false;
+    // A link with a target or a middle click: reported, and never a window.
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    webkit_policy_decision_ignore(decision);
     try {
-        if (uri != nullptr && m_navigation_policy(uri))
-            return false; // WebKit's default: the navigation goes on
+        m_events.new_window_requested(m_label, uri != nullptr ? uri : "");
     } catch (...) {
     }
-    webkit_policy_decision_ignore(decision);
     return true;
+}
+
+// The top frame's document is about to be replaced by this response: the navigation is put to
+// DesktopEvents at its final address (after any redirects). A refused one is dropped before
+// anything of it is shown, and the document shown stays.
+bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return false;
+    char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    NavigationDecision answer = NavigationDecision::Refuse;
+    try {
+        answer = m_events.navigation_requested(m_label, uri != nullptr ? uri : "");
+    } catch (...) {
+    }
+    if (answer == NavigationDecision::Allow)
+        return false; // WebKit's default: shown when it can be
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+}
+
+// window.open: reported, and no view is created (the caller answers null to WebKit).
+void DesktopView::handle_create(char const* uri) {
+    try {
+        m_events.new_window_requested(m_label, uri != nullptr ? uri : "");
+    } catch (...) {
+    }
+}
+
+void DesktopView::handle_title_changed() {
+    char const* title = webkit_web_view_get_title(m_view.get());
+    try {
+        m_events.title_changed(m_label, title != nullptr ? title : "");
+    } catch (...) {
+    }
+}
+
+void DesktopView::handle_web_process_terminated() {
+    try {
+        m_events.web_process_ended(m_label);
+    } catch (...) {
+    }
 }
 
 void DesktopView::handle_button_press(GdkEventButton const& event) {

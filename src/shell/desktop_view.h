@@ -9,8 +9,16 @@
 // committed in the view (not a navigation still pending), then handed to the command layer or,
 // for the three framework commands, handled here.
 //
+// Every navigation, new-window, load, title and process event of the view goes to DesktopEvents,
+// which decides; the view only applies the answer. WebKitGTK does not say which frame a
+// navigation action is for, so the top frame's navigations are put to DesktopEvents where WebKit
+// names the top frame: when the response of its new document arrives (a refused one is dropped
+// and the page stays; its request has been sent by then), and when the engine cannot show the
+// address at all (mailto:, tel:, which never get a response). Subframes are never asked about.
+//
 // Main thread only, like every GTK and WebKit object.
 
+#include "core/app/desktop_events.h"
 #include "shell/command_routing.h"
 #include "shell/glib_handles.h"
 
@@ -28,15 +36,13 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _JSCValue JSCValue;
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitResponsePolicyDecision WebKitResponsePolicyDecision;
 typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GError GError;
 
 namespace vrel::shell {
 
 class WebContext;
-
-// Decides whether a navigation of the view (to the given URL) may start; refused ones are
-// cancelled silently.
-using NavigationPolicy = std::function<bool(std::string_view url)>;
 
 // The last mouse button press the view received, for window dragging.
 struct ButtonPress {
@@ -48,9 +54,9 @@ struct ButtonPress {
 
 class DesktopView {
 public:
-    // `routing` must outlive the view.
+    // `routing` and `events` must outlive the view.
     static std::unique_ptr<DesktopView> create(WebContext const& context, CommandRouting const& routing,
-                                               std::string label, NavigationPolicy navigation_policy = {});
+                                               DesktopEvents& events, std::string label);
     ~DesktopView();
     DesktopView(DesktopView const&) = delete;
     DesktopView& operator=(DesktopView const&) = delete;
@@ -75,13 +81,21 @@ public:
     bool listens_to(std::string_view event) const;
 
 private:
-    DesktopView(CommandRouting const& routing, std::string label, NavigationPolicy navigation_policy);
+    DesktopView(CommandRouting const& routing, DesktopEvents& events, std::string label);
     void connect_signals();
 
     friend struct DesktopViewSignals;
     void handle_script_message(JSCValue* message, WebKitScriptMessageReply* reply);
+    void handle_load_changed(int event);
+    bool handle_load_failed(char const* failing_uri, GError const* error);
     void handle_load_committed();
     bool handle_decide_policy(WebKitPolicyDecision* decision, int type);
+    bool handle_response_policy(WebKitResponsePolicyDecision* decision);
+    void handle_create(char const* uri);
+    void handle_title_changed();
+    void handle_web_process_terminated();
+    // The view's current address, empty when it has none.
+    std::string current_uri() const;
     void handle_button_press(GdkEventButton const& event);
 
     void run_framework_command(IncomingCommand command);
@@ -90,8 +104,12 @@ private:
     void start_dragging(IncomingCommand const& command);
 
     CommandRouting const& m_routing;
+    DesktopEvents& m_events;
     std::string m_label;
-    NavigationPolicy m_navigation_policy;
+    // The number of the last top-frame load reported as started (loads are numbered from 1), and
+    // whether the load under way was reported (false for one that was refused or never started).
+    std::uint64_t m_navigation_id = 0;
+    bool m_load_reported = false;
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     GObjectPtr<WebKitWebView> m_view;
     std::string m_committed_url;
@@ -104,6 +122,10 @@ private:
     SignalConnection m_load_signal;
     SignalConnection m_policy_signal;
     SignalConnection m_press_signal;
+    SignalConnection m_failed_signal;
+    SignalConnection m_create_signal;
+    SignalConnection m_title_signal;
+    SignalConnection m_terminated_signal;
 };
 
 } // namespace vrel::shell

@@ -146,6 +146,9 @@ struct MainWindowSignals {
         static_cast<MainWindow*>(self)->handle_configure();
         return FALSE;
     }
+    static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept {
+        static_cast<MainWindow*>(self)->report_resize();
+    }
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept {
         static_cast<MainWindow*>(self)->handle_window_state(*event);
         return FALSE;
@@ -158,13 +161,15 @@ struct MainWindowSignals {
     }
 };
 
-MainWindow::MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, std::function<void()> on_gone)
-    : m_tab_bar(std::move(tab_bar)), m_options(std::move(options)), m_on_gone(std::move(on_gone)) {}
+MainWindow::MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
+                       std::function<void()> on_gone)
+    : m_tab_bar(std::move(tab_bar)), m_options(std::move(options)), m_events(events), m_on_gone(std::move(on_gone)) {}
 
 std::unique_ptr<MainWindow> MainWindow::create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
-                                               std::function<void()> on_gone) {
+                                               DesktopEvents& events, std::function<void()> on_gone) {
     assert_main_thread();
-    std::unique_ptr<MainWindow> window(new MainWindow(std::move(tab_bar), std::move(options), std::move(on_gone)));
+    std::unique_ptr<MainWindow> window(
+        new MainWindow(std::move(tab_bar), std::move(options), events, std::move(on_gone)));
     window->build();
     window->restore_state();
     return window;
@@ -214,6 +219,7 @@ void MainWindow::build() {
     connect("destroy", G_CALLBACK(MainWindowSignals::on_destroy));
     connect("configure-event", G_CALLBACK(MainWindowSignals::on_configure));
     connect("window-state-event", G_CALLBACK(MainWindowSignals::on_window_state));
+    connect("notify::scale-factor", G_CALLBACK(MainWindowSignals::on_scale_factor));
     add_resize_edges(m_tab_bar->widget());
     add_resize_edges(below);
 }
@@ -258,6 +264,26 @@ void MainWindow::remember_geometry() {
 void MainWindow::handle_configure() {
     remember_geometry();
     schedule_save();
+    report_resize();
+}
+
+// Configure events also come for moves: only a new size or scale factor is reported.
+void MainWindow::report_resize() {
+    if (m_destroyed)
+        return;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(m_window.get()), &width, &height);
+    int scale = gtk_widget_get_scale_factor(m_window.get());
+    if (width == m_reported_width && height == m_reported_height && scale == m_reported_scale)
+        return;
+    m_reported_width = width;
+    m_reported_height = height;
+    m_reported_scale = scale;
+    try {
+        m_events.window_resized(MAIN_WINDOW_LABEL);
+    } catch (...) {
+    }
 }
 
 void MainWindow::handle_window_state(GdkEventWindowState const& event) {
@@ -287,7 +313,7 @@ void MainWindow::save_state() {
 bool MainWindow::handle_delete() {
     save_state();
     try {
-        return !m_close_policy || m_close_policy();
+        return m_events.close_requested(MAIN_WINDOW_LABEL) == CloseDecision::Close;
     } catch (...) {
         return false;
     }

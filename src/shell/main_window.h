@@ -3,10 +3,12 @@
 // and the content area below it for the tab web view. The tab bar page draws the title bar and
 // the window buttons; presses near the window's edges start a resize, since an undecorated
 // window has no resize borders of its own. The window's size, position, maximized, visible and
-// full-screen state go to the window-state store.
+// full-screen state go to the window-state store. Close requests, size changes and scale
+// changes go to DesktopEvents, whose answer to a close request decides.
 //
 // Main thread only.
 
+#include "core/app/desktop_events.h"
 #include "shell/desktop_view.h"
 #include "shell/glib_handles.h"
 #include "shell/window_state.h"
@@ -40,9 +42,10 @@ struct MainWindowOptions {
 class MainWindow {
 public:
     // Builds the window with the tab bar view `tab_bar` (which it takes over) and restores its
-    // saved state. `on_gone` runs once, when the window has been destroyed.
+    // saved state. `on_gone` runs once, when the window has been destroyed. `events` must outlive
+    // the window.
     static std::unique_ptr<MainWindow> create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
-                                              std::function<void()> on_gone);
+                                              DesktopEvents& events, std::function<void()> on_gone);
     ~MainWindow();
     MainWindow(MainWindow const&) = delete;
     MainWindow& operator=(MainWindow const&) = delete;
@@ -55,17 +58,15 @@ public:
     // Lets presses near the window's edges on `widget` (a view inside the window) resize it.
     void add_resize_edges(GtkWidget* widget);
 
-    // Decides whether a close asked for by the user or the system goes ahead. By default it does.
-    void set_close_policy(std::function<bool()> policy) { m_close_policy = std::move(policy); }
-
-    // Closes the window as the user would (the close policy decides).
+    // Closes the window as the user would (DesktopEvents::close_requested decides).
     void request_close();
 
     // Writes the window's state to the store now.
     void save_state();
 
 private:
-    MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, std::function<void()> on_gone);
+    MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
+               std::function<void()> on_gone);
     void build();
     void restore_state();
     void schedule_save();
@@ -75,13 +76,18 @@ private:
     bool handle_delete();
     void handle_destroy();
     void handle_configure();
+    void report_resize();
     void handle_window_state(GdkEventWindowState const& event);
     bool handle_edge_press(GdkEventButton const& event);
 
     std::unique_ptr<DesktopView> m_tab_bar;
     MainWindowOptions m_options;
+    DesktopEvents& m_events;
     std::function<void()> m_on_gone;
-    std::function<bool()> m_close_policy;
+    // The logical size and scale factor last reported to DesktopEvents.
+    int m_reported_width = 0;
+    int m_reported_height = 0;
+    int m_reported_scale = 0;
     GObjectPtr<GtkWidget> m_window;
     GtkWidget* m_content = nullptr;
     WindowState m_state;

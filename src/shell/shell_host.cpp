@@ -1,10 +1,15 @@
 #include "shell/shell_host.h"
 
 #include "shell/desktop_shell.h"
+#include "shell/engine_processes.h"
 #include "shell/glib_handles.h"
 #include "shell/main_thread.h"
 #include "shell/message_dialog.h"
+#include "shell/script_evaluation.h"
+#include "shell/tab_menu.h"
+#include "shell/window_actions.h"
 
+#include <condition_variable>
 #include <future>
 #include <gtk/gtk.h>
 
@@ -13,6 +18,7 @@ namespace vrel::shell {
 namespace {
 
 constexpr char NO_SUCH_VIEW[] = "Janela ou visualização não encontrada";
+constexpr char LOOP_ENDED[] = "A janela já foi encerrada";
 
 // Runs `work` on the main thread and returns its result: at once on the main thread, otherwise
 // posted there while the calling thread waits.
@@ -43,11 +49,34 @@ void ShellHost::attach(DesktopShell& shell) {
         m_shell->request_exit(*m_pending_exit);
 }
 
+// A question between ask_question and its answer: the answer comes from the dialog, or a
+// failure from detach, whichever is first.
+struct ShellHost::PendingQuestion {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<Result<bool>> answer;
+
+    void settle(Result<bool> result) {
+        std::lock_guard lock(mutex);
+        if (!answer)
+            answer = std::move(result);
+        answered.notify_all();
+    }
+};
+
 void ShellHost::detach() {
     assert_main_thread();
     if (m_shell != nullptr)
         m_shell->publish_committed_urls(nullptr);
     m_shell = nullptr;
+    std::set<std::shared_ptr<PendingQuestion>> waiting;
+    {
+        std::lock_guard lock(m_questions_mutex);
+        m_loop_ended = true;
+        waiting.swap(m_questions);
+    }
+    for (auto const& question : waiting)
+        question->settle(fail(LOOP_ENDED));
 }
 
 // Read where the caller is: no trip to the main thread, whose view of the URLs this mirrors.
@@ -154,10 +183,107 @@ void ShellHost::open_with_system(std::string url, std::move_only_function<void(R
 Result<bool> ShellHost::ask_question(Question question) {
     if (is_main_thread())
         return fail(HOST_OPERATION_UNAVAILABLE);
-    std::promise<bool> answer;
-    auto future = answer.get_future();
-    post_to_main([&] { ask_question_dialog(question, [&answer](bool accepted) { answer.set_value(accepted); }); });
-    return future.get();
+    auto pending = std::make_shared<PendingQuestion>();
+    {
+        // Checked and registered under the lock that detach takes: a question either fails here
+        // or is failed by detach, never left waiting for a loop that has ended.
+        std::lock_guard lock(m_questions_mutex);
+        if (loop_ended())
+            return fail(LOOP_ENDED);
+        m_questions.insert(pending);
+    }
+    post_to_main([pending, question = std::move(question)] {
+        ask_question_dialog(question, [pending](bool accepted) { pending->settle(accepted); });
+    });
+    Result<bool> answer = fail(LOOP_ENDED);
+    {
+        std::unique_lock lock(pending->mutex);
+        pending->answered.wait(lock, [&] { return pending->answer.has_value(); });
+        answer = std::move(*pending->answer);
+    }
+    std::lock_guard lock(m_questions_mutex);
+    m_questions.erase(pending);
+    return answer;
+}
+
+void ShellHost::evaluate_script(std::string_view label, std::string script,
+                                std::move_only_function<void(Result<std::string>)> done) {
+    if (loop_ended())
+        return done(fail(LOOP_ENDED));
+    // Always by way of the loop, also on the main thread: `done` never runs inside this call.
+    post_to_main([this, label = std::string(label), script = std::move(script), done = std::move(done)]() mutable {
+        DesktopView* view = m_shell != nullptr ? m_shell->find_view(label) : nullptr;
+        if (view == nullptr)
+            return done(fail(NO_SUCH_VIEW));
+        evaluate_in_page_world(view->web_view(), script, std::move(done));
+    });
+}
+
+Result<void> ShellHost::run_on_main(std::move_only_function<void()> task) {
+    if (loop_ended())
+        return fail(LOOP_ENDED);
+    post_to_main(std::move(task));
+    return {};
+}
+
+Result<std::vector<std::uint32_t>> ShellHost::engine_process_ids() { return list_engine_processes(); }
+
+bool ShellHost::has_view(std::string_view label) {
+    return on_main([&] { return m_shell != nullptr && m_shell->find_view(label) != nullptr; });
+}
+
+template <typename Work> auto ShellHost::with_window(std::string_view label, Work work) -> decltype(work(nullptr)) {
+    return on_main([&]() -> decltype(work(nullptr)) {
+        // Every view of ours lives in the main window.
+        bool names_main_window = m_shell != nullptr && m_shell->main_window_open() &&
+                                 (label == MAIN_WINDOW_LABEL || m_shell->find_view(label) != nullptr);
+        if (!names_main_window)
+            return fail(NO_SUCH_VIEW);
+        return work(m_shell->main_window().window());
+    });
+}
+
+Result<PhysicalSize> ShellHost::window_inner_size(std::string_view label) {
+    return with_window(label, [](GtkWindow* window) -> Result<PhysicalSize> { return window_physical_size(window); });
+}
+
+Result<double> ShellHost::window_scale_factor(std::string_view label) {
+    return with_window(label, [](GtkWindow* window) -> Result<double> { return window_scale(window); });
+}
+
+Result<void> ShellHost::minimize_window(std::string_view label) {
+    return with_window(label, [](GtkWindow* window) -> Result<void> {
+        minimize(window);
+        return {};
+    });
+}
+
+Result<bool> ShellHost::window_maximized(std::string_view label) {
+    return with_window(label, [](GtkWindow* window) { return window_is_maximized(window); });
+}
+
+Result<void> ShellHost::set_window_maximized(std::string_view label, bool maximized) {
+    return with_window(label, [maximized](GtkWindow* window) -> Result<void> {
+        set_maximized(window, maximized);
+        return {};
+    });
+}
+
+Result<bool> ShellHost::window_fullscreen(std::string_view label) {
+    return with_window(label, [](GtkWindow* window) { return window_is_fullscreen(window); });
+}
+
+Result<void> ShellHost::set_window_fullscreen(std::string_view label, bool fullscreen) {
+    return with_window(label, [fullscreen](GtkWindow* window) -> Result<void> {
+        set_fullscreen(window, fullscreen);
+        return {};
+    });
+}
+
+Result<void> ShellHost::popup_menu(std::string_view label, std::vector<MenuItem> items) {
+    return with_window(label, [&](GtkWindow* window) {
+        return popup_menu_at_pointer(window, items, m_shell->events());
+    });
 }
 
 Result<void> ShellHost::close_window(std::string_view label) {

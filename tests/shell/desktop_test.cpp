@@ -5,6 +5,7 @@
 #include "shell_test_support.h"
 
 #include "core/app/app.h"
+#include "core/app/app_events.h"
 #include "core/app/setup.h"
 #include "core/app/tabs.h"
 #include "core/util/origin.h"
@@ -88,7 +89,9 @@ protected:
         options.window_state_file = state_file();
         options.pages = serve_local_page;
         options.routing = app_routing(*m_app);
-        options.main_navigation_policy = [](std::string_view url) { return is_local_origin(url); };
+        m_app_events = std::make_unique<AppEvents>(*m_app);
+        m_events.next = m_app_events.get();
+        options.events = &m_events;
         m_shell = DesktopShell::create(std::move(options));
         m_host.attach(*m_shell);
     }
@@ -103,6 +106,8 @@ protected:
     TemporaryFolder m_folder;
     ShellHost m_host;
     std::unique_ptr<App> m_app;
+    std::unique_ptr<AppEvents> m_app_events;
+    RecordingEvents m_events;
     std::unique_ptr<DesktopShell> m_shell;
 };
 
@@ -168,8 +173,20 @@ TEST_F(Desktop, EventsEmittedThroughTheHostReachTheTabBarPage) {
     EXPECT_EQ(m_host.emit("tab-9", "desktop-tabs", "{}"), fail("Janela ou visualização não encontrada"));
 }
 
+// Another site, served at once by a scheme of the test's own: the main view's navigation there is
+// put to DesktopEvents when its answer arrives, without waiting for a network.
+void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
+    auto body = read_test_file("index.html");
+    auto* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
+                                                        static_cast<gssize>(body.size()), g_free);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()), "text/html");
+    g_object_unref(stream);
+}
+
 TEST_F(Desktop, TheMainViewStaysOnTheLocalOrigin) {
     start();
+    webkit_web_context_register_uri_scheme(m_shell->web_context().get(), OTHER_SITE_SCHEME, serve_other_site,
+                                           nullptr, nullptr);
     ASSERT_TRUE(wait_until_loaded(bar()));
     std::vector<std::string> committed;
     auto handler = g_signal_connect(bar().web_view(), "load-changed",
@@ -179,11 +196,17 @@ TEST_F(Desktop, TheMainViewStaysOnTheLocalOrigin) {
                                                 webkit_web_view_get_uri(view));
                                     }),
                                     &committed);
-    call_script(bar().web_view(), "navigate.js", {{"url", "https://quivra.vrel.com.br/"}});
+    call_script(bar().web_view(), "navigate.js", {{"url", "vreltest://site/index.html"}});
+    ASSERT_TRUE(run_until([&] {
+        return !m_events.lines_starting("navigation quivra vreltest:").empty() &&
+               !webkit_web_view_is_loading(bar().web_view());
+    }));
     call_script(bar().web_view(), "navigate.js", {{"url", "vrel://localhost/index.html?again"}});
     ASSERT_TRUE(run_until([&] { return !committed.empty(); }));
     g_signal_handler_disconnect(bar().web_view(), handler);
     EXPECT_EQ(committed, std::vector<std::string>{"vrel://localhost/index.html?again"});
+    EXPECT_EQ(m_events.lines_starting("navigation quivra vreltest:"),
+              std::vector<std::string>{"navigation quivra vreltest://site/index.html"});
 }
 
 TEST_F(Desktop, TheHostAnswersTheCommittedUrlOfAView) {
@@ -393,6 +416,7 @@ TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) 
     EXPECT_TRUE(found_vault);
 
     // The tab bar holds no grant for the vault.
+    ASSERT_TRUE(wait_until_loaded(bar()));
     EXPECT_EQ(invoke("read_session")["error"], "Command read_session not allowed by ACL");
 }
 

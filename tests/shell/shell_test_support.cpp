@@ -59,8 +59,67 @@ bool RecordingCommands::invoke(IncomingCommand command) {
     return true;
 }
 
+std::vector<std::string> RecordingEvents::lines_starting(std::string const& prefix) const {
+    std::vector<std::string> found;
+    for (auto const& line : lines)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
+}
+
+NavigationDecision RecordingEvents::navigation_requested(std::string_view label, std::string_view url) {
+    lines.push_back("navigation " + std::string(label) + " " + std::string(url));
+    if (next != nullptr)
+        return next->navigation_requested(label, url);
+    return navigation_rule ? navigation_rule(url) : NavigationDecision::Allow;
+}
+
+void RecordingEvents::new_window_requested(std::string_view label, std::string_view url) {
+    lines.push_back("new_window " + std::string(label) + " " + std::string(url));
+    if (next != nullptr)
+        next->new_window_requested(label, url);
+}
+
+void RecordingEvents::title_changed(std::string_view label, std::string_view title) {
+    lines.push_back("title " + std::string(label) + " " + std::string(title));
+    if (next != nullptr)
+        next->title_changed(label, title);
+}
+
+void RecordingEvents::load_changed(std::string_view label, LoadEvent event, std::string_view url,
+                                   std::uint64_t navigation_id) {
+    char const* stage = event == LoadEvent::Started ? "started" : event == LoadEvent::Committed ? "committed" : "finished";
+    lines.push_back("load " + std::string(label) + " " + stage + " " + std::to_string(navigation_id) + " " +
+                    std::string(url));
+    if (next != nullptr)
+        next->load_changed(label, event, url, navigation_id);
+}
+
+void RecordingEvents::web_process_ended(std::string_view label) {
+    lines.push_back("process_ended " + std::string(label));
+    if (next != nullptr)
+        next->web_process_ended(label);
+}
+
+CloseDecision RecordingEvents::close_requested(std::string_view label) {
+    lines.push_back("close " + std::string(label));
+    return next != nullptr ? next->close_requested(label) : close_decision;
+}
+
+void RecordingEvents::window_resized(std::string_view label) {
+    lines.push_back("resized " + std::string(label));
+    if (next != nullptr)
+        next->window_resized(label);
+}
+
+void RecordingEvents::menu_item_chosen(std::string_view item_id) {
+    lines.push_back("menu " + std::string(item_id));
+    if (next != nullptr)
+        next->menu_item_chosen(item_id);
+}
+
 TestView::TestView(WebContext const& context, CommandRouting const& routing, std::string label)
-    : m_view(DesktopView::create(context, routing, std::move(label))), m_window(gtk_offscreen_window_new()) {
+    : m_view(DesktopView::create(context, routing, m_events, std::move(label))), m_window(gtk_offscreen_window_new()) {
     gtk_window_set_default_size(GTK_WINDOW(m_window), 640, 480);
     gtk_container_add(GTK_CONTAINER(m_window), m_view->widget());
     gtk_widget_show_all(m_window);

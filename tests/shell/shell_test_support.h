@@ -3,6 +3,7 @@
 // tests/shell/pages, a second custom scheme that plays another site, and bounded waits on the
 // main loop (a wait that runs out fails the test; nothing sleeps).
 
+#include "core/app/desktop_events.h"
 #include "shell/command_routing.h"
 #include "shell/desktop_view.h"
 #include "shell/web_context.h"
@@ -43,6 +44,33 @@ struct RecordingCommands {
     bool invoke(IncomingCommand command);
 };
 
+// Records every window and view event as one line of text, in order, and answers: navigations
+// and closes by its rules (allowed, closed by default), or as `next` answers when one is given
+// (`next` also receives every event).
+//   "navigation <label> <url>"   "new_window <label> <url>"   "title <label> <title>"
+//   "load <label> started|committed|finished <id> <url>"       "process_ended <label>"
+//   "close <label>"   "resized <label>"   "menu <item id>"
+class RecordingEvents final : public DesktopEvents {
+public:
+    std::function<NavigationDecision(std::string_view url)> navigation_rule;
+    CloseDecision close_decision = CloseDecision::Close;
+    DesktopEvents* next = nullptr;
+    std::vector<std::string> lines;
+
+    // The lines that begin with `prefix`.
+    std::vector<std::string> lines_starting(std::string const& prefix) const;
+
+    NavigationDecision navigation_requested(std::string_view label, std::string_view url) override;
+    void new_window_requested(std::string_view label, std::string_view url) override;
+    void title_changed(std::string_view label, std::string_view title) override;
+    void load_changed(std::string_view label, LoadEvent event, std::string_view url,
+                      std::uint64_t navigation_id) override;
+    void web_process_ended(std::string_view label) override;
+    CloseDecision close_requested(std::string_view label) override;
+    void window_resized(std::string_view label) override;
+    void menu_item_chosen(std::string_view item_id) override;
+};
+
 // Runs the function body in tests/shell/pages/`script` in the page world of the view's top frame
 // with string arguments, and returns the string it resolves with.
 std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments);
@@ -57,6 +85,7 @@ public:
     ~TestView();
 
     DesktopView& view() { return *m_view; }
+    RecordingEvents& events() { return m_events; }
     // Loads and waits until the load has finished.
     void load_url(std::string const& url);
     void load_html(std::string const& html, std::string const& base_url);
@@ -66,6 +95,7 @@ public:
 
 private:
     void wait_for_load();
+    RecordingEvents m_events;
     std::unique_ptr<DesktopView> m_view;
     GtkWidget* m_window;
     bool m_loaded = false;

@@ -1,0 +1,178 @@
+// What a web view of ours reports to DesktopEvents, with real WebKit views: navigations of the top
+// frame (whose refusal keeps the page) and not of its subframes, new windows that never open,
+// titles, the stages of each load with one number per load, and the end of its web process.
+
+#include "shell_test_support.h"
+
+#include "core/config/permissions.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+namespace vrel::shell::testing {
+namespace {
+
+constexpr char EVENTS_PAGE[] = "vrel://localhost/events.html";
+
+struct Shared {
+    RecordingCommands commands;
+    CommandRouting routing{
+        admit_command,
+        [this](IncomingCommand command) { return commands.invoke(std::move(command)); },
+        command_not_found_text,
+    };
+    WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
+        auto name = std::string(path.substr(path.find_last_of('/') + 1));
+        auto type = name.ends_with(".js") ? "text/javascript" : "text/html";
+        return LocalPage{read_test_file(name.empty() ? "index.html" : name), type, std::nullopt};
+    });
+};
+Shared* shared = nullptr;
+
+class ViewEvents : public ::testing::Test {
+protected:
+    bool has_line(std::string const& line) {
+        auto const& lines = m_view.events().lines;
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    bool idle() { return !webkit_web_view_is_loading(m_view.view().web_view()); }
+
+    TestView m_view{shared->context, shared->routing, "tab-0"};
+};
+
+TEST_F(ViewEvents, ARefusedTopFrameNavigationLeavesThePageAndAnAllowedOneLoads) {
+    m_view.events().navigation_rule = [](std::string_view url) {
+        return url.ends_with("?refused") ? NavigationDecision::Refuse : NavigationDecision::Allow;
+    };
+    m_view.load_url(EVENTS_PAGE);
+    m_view.events().lines.clear();
+
+    m_view.call("navigate.js", {{"url", "vrel://localhost/index.html?refused"}});
+    ASSERT_TRUE(run_until([&] { return has_line("navigation tab-0 vrel://localhost/index.html?refused") && idle(); }));
+    // Time for a commit that must not come.
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(m_view.view().committed_url(), EVENTS_PAGE);
+    // The refused load started and ended without a document.
+    EXPECT_EQ(m_view.events().lines_starting("load "),
+              (std::vector<std::string>{"load tab-0 started 2 vrel://localhost/events.html",
+                                        "load tab-0 finished 2 vrel://localhost/events.html"}));
+
+    m_view.call("navigate.js", {{"url", "vrel://localhost/index.html?allowed"}});
+    ASSERT_TRUE(run_until([&] { return m_view.view().committed_url() == "vrel://localhost/index.html?allowed"; }));
+    EXPECT_EQ(m_view.events().lines_starting("navigation "),
+              (std::vector<std::string>{"navigation tab-0 vrel://localhost/index.html?refused",
+                                        "navigation tab-0 vrel://localhost/index.html?allowed"}));
+}
+
+TEST_F(ViewEvents, SubframeNavigationsAreNotPutToDesktopEvents) {
+    m_view.events().navigation_rule = [](std::string_view url) {
+        return url.find("frame") != std::string_view::npos ? NavigationDecision::Refuse : NavigationDecision::Allow;
+    };
+    m_view.load_url(EVENTS_PAGE);
+    EXPECT_EQ(m_view.call("navigate_frame.js", {{"url", "vrel://localhost/index.html?frame-again"}}),
+              "vrel://localhost/index.html?frame-again");
+    EXPECT_EQ(m_view.events().lines_starting("navigation "),
+              std::vector<std::string>{"navigation tab-0 vrel://localhost/events.html"});
+}
+
+TEST_F(ViewEvents, AnAddressTheEngineCannotShowIsPutToDesktopEventsAndThePageStays) {
+    m_view.load_url(EVENTS_PAGE);
+    m_view.call("navigate.js", {{"url", "mailto:suporte@vrel.com.br"}});
+    ASSERT_TRUE(run_until([&] { return has_line("navigation tab-0 mailto:suporte@vrel.com.br") && idle(); }));
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(m_view.view().committed_url(), EVENTS_PAGE);
+    EXPECT_STREQ(webkit_web_view_get_uri(m_view.view().web_view()), EVENTS_PAGE);
+}
+
+TEST_F(ViewEvents, NewWindowsAreReportedAndNeverOpened) {
+    // Pages open windows only on a person's gesture; the test has none to give.
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(m_view.view().web_view()), TRUE);
+    m_view.load_url(EVENTS_PAGE);
+    GList* before = gtk_window_list_toplevels();
+    auto windows_before = g_list_length(before);
+    g_list_free(before);
+
+    EXPECT_EQ(m_view.call("open_windows.js", {}), "null");
+    ASSERT_TRUE(run_until([&] { return m_view.events().lines_starting("new_window ").size() == 2; }));
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(m_view.events().lines_starting("new_window "),
+              (std::vector<std::string>{"new_window tab-0 vrel://localhost/index.html?open",
+                                        "new_window tab-0 vrel://localhost/index.html?blank"}));
+    GList* after = gtk_window_list_toplevels();
+    EXPECT_EQ(g_list_length(after), windows_before);
+    g_list_free(after);
+    EXPECT_EQ(m_view.view().committed_url(), EVENTS_PAGE);
+}
+
+TEST_F(ViewEvents, TitlesAreReported) {
+    m_view.load_url(EVENTS_PAGE);
+    ASSERT_TRUE(run_until([&] { return has_line("title tab-0 Página de eventos"); }));
+    m_view.call("set_title.js", {{"title", "Pedidos — Quivra"}});
+    ASSERT_TRUE(run_until([&] { return has_line("title tab-0 Pedidos — Quivra"); }));
+}
+
+TEST_F(ViewEvents, EachLoadIsNumberedAndItsStagesCarryItsNumberAndTheViewsAddress) {
+    m_view.load_url(EVENTS_PAGE);
+    m_view.load_url("vrel://localhost/index.html?second");
+    // A load that fails (nothing is served at this host) still finishes, without a commit, and
+    // leaves the page shown as it was: the view's address is that page's again when it ends.
+    m_view.load_url("vrel://elsewhere/index.html");
+    EXPECT_EQ(m_view.events().lines_starting("load "),
+              (std::vector<std::string>{
+                  "load tab-0 started 1 vrel://localhost/events.html",
+                  "load tab-0 committed 1 vrel://localhost/events.html",
+                  "load tab-0 finished 1 vrel://localhost/events.html",
+                  "load tab-0 started 2 vrel://localhost/index.html?second",
+                  "load tab-0 committed 2 vrel://localhost/index.html?second",
+                  "load tab-0 finished 2 vrel://localhost/index.html?second",
+                  "load tab-0 started 3 vrel://elsewhere/index.html",
+                  "load tab-0 finished 3 vrel://localhost/index.html?second",
+              }));
+    EXPECT_EQ(m_view.view().committed_url(), "vrel://localhost/index.html?second");
+}
+
+// The pids of the program's WebKit web processes.
+std::vector<pid_t> web_processes() {
+    std::vector<pid_t> found;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
+        auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(')');
+        if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos)
+            continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+TEST_F(ViewEvents, TheEndOfTheViewsWebProcessIsReported) {
+    m_view.load_url(EVENTS_PAGE);
+    auto processes = web_processes();
+    ASSERT_FALSE(processes.empty());
+    for (auto pid : processes)
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(run_until([&] { return has_line("process_ended tab-0"); }));
+}
+
+} // namespace
+} // namespace vrel::shell::testing
+
+int main(int argc, char** argv) {
+    if (!vrel::shell::testing::start_test_program(argc, argv))
+        return 1;
+    vrel::shell::testing::Shared shared;
+    vrel::shell::testing::shared = &shared;
+    return RUN_ALL_TESTS();
+}
