@@ -1,7 +1,7 @@
 #include "shell/shell_host.h"
 
+#include "platform/proc/engine_processes.h"
 #include "shell/desktop_shell.h"
-#include "shell/engine_processes.h"
 #include "shell/glib_handles.h"
 #include "shell/main_thread.h"
 #include "shell/message_dialog.h"
@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <future>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 namespace vrel::shell {
 
@@ -226,7 +227,10 @@ Result<void> ShellHost::run_on_main(std::move_only_function<void()> task) {
     return {};
 }
 
-Result<std::vector<std::uint32_t>> ShellHost::engine_process_ids() { return list_engine_processes(); }
+// WebKit starts its helpers from this process, directly or through one another.
+Result<std::vector<std::uint32_t>> ShellHost::engine_process_ids() {
+    return platform::webkit_helper_descendants(static_cast<std::uint32_t>(::getpid()));
+}
 
 bool ShellHost::has_view(std::string_view label) {
     return on_main([&] { return m_shell != nullptr && m_shell->find_view(label) != nullptr; });

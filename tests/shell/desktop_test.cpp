@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -496,6 +497,234 @@ TEST_F(Desktop, APressOnTheEmptyBarSpaceMovesTheWindow) {
         return x == 100 && y == 100;
     }));
     pointer("mouseup 1");
+}
+
+// A tab view on a local page, as the tab's creation makes it.
+DesktopView* open_tab(ShellHost& host, DesktopShell& shell) {
+    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
+                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, ""};
+    if (!on_worker([&] { return host.create_child_view(options); }))
+        return nullptr;
+    auto* tab = shell.find_view("tab-0");
+    return tab != nullptr && wait_until_loaded(*tab) ? tab : nullptr;
+}
+
+TEST_F(Desktop, ScriptsRunInTheTopFramesPageWorldAndAnswerJsonOrTheEnginesError) {
+    start();
+    ASSERT_NE(open_tab(m_host, *m_shell), nullptr);
+    struct Case {
+        char const* script;
+        Result<std::string> answer;
+    };
+    Case const cases[] = {
+        {"'Aviso — ok'", std::string(R"("Aviso — ok")")},
+        {"6 * 7", std::string("42")},
+        {"undefined", std::string("null")},
+        {"null", std::string("null")},
+        {"({ itens: [1, 'dois', true] })", std::string(R"({"itens":[1,"dois",true]})")},
+        // The page world, where the page API lives.
+        {"typeof window.__VREL_DESKTOP__", std::string(R"("object")")},
+    };
+    for (auto const& test : cases) {
+        std::optional<Result<std::string>> answer;
+        bool on_main_thread = false;
+        on_worker([&] {
+            m_host.evaluate_script("tab-0", test.script, [&](Result<std::string> result) {
+                on_main_thread = is_main_thread();
+                answer = std::move(result);
+            });
+            return 0;
+        });
+        ASSERT_TRUE(run_until([&] { return answer.has_value(); })) << test.script;
+        EXPECT_EQ(*answer, test.answer) << test.script;
+        EXPECT_TRUE(on_main_thread);
+    }
+
+    std::optional<Result<std::string>> thrown;
+    m_host.evaluate_script("tab-0", "throw new Error('quebrou')", [&](Result<std::string> result) { thrown = result; });
+    EXPECT_FALSE(thrown.has_value()); // never inside the call
+    ASSERT_TRUE(run_until([&] { return thrown.has_value(); }));
+    ASSERT_FALSE(*thrown);
+    EXPECT_NE(thrown->error().text.find("quebrou"), std::string::npos) << thrown->error().text;
+
+    std::optional<Result<std::string>> missing;
+    m_host.evaluate_script("tab-9", "1", [&](Result<std::string> result) { missing = result; });
+    ASSERT_TRUE(run_until([&] { return missing.has_value(); }));
+    EXPECT_EQ(*missing, fail("Janela ou visualização não encontrada"));
+}
+
+TEST_F(Desktop, TheHostKnowsItsViewsAndTheEnginesProcesses) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    EXPECT_TRUE(on_worker([&] { return m_host.has_view("quivra"); }));
+    EXPECT_FALSE(on_worker([&] { return m_host.has_view("tab-0"); }));
+    ASSERT_NE(open_tab(m_host, *m_shell), nullptr);
+    EXPECT_TRUE(m_host.has_view("tab-0"));
+    auto processes = m_host.engine_process_ids();
+    ASSERT_TRUE(processes);
+    EXPECT_FALSE(processes->empty());
+    for (auto pid : *processes) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        EXPECT_TRUE(name.starts_with("WebKit")) << name;
+    }
+}
+
+TEST_F(Desktop, ACloseRequestIsKeptOrLetThroughAsDesktopEventsDecides) {
+    start();
+    m_events.next = nullptr;
+    m_events.close_decision = CloseDecision::Keep;
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ASSERT_TRUE(on_worker([&] { return m_host.close_window("quivra"); }));
+    ASSERT_TRUE(run_until([&] { return !m_events.lines_starting("close ").empty(); }));
+    run_until([] { return false; }, 1);
+    EXPECT_TRUE(m_shell->main_window_open());
+
+    m_events.close_decision = CloseDecision::Close;
+    gtk_window_close(window()); // as the window manager's close button would
+    ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
+    EXPECT_EQ(m_events.lines_starting("close "), (std::vector<std::string>{"close quivra", "close quivra"}));
+}
+
+TEST_F(Desktop, ANewSizeOrScaleIsReportedAndTheHostAnswersThePhysicalSize) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    m_events.lines.clear();
+    gtk_window_resize(window(), 1000, 700);
+    ASSERT_TRUE(run_until([&] { return !m_events.lines_starting("resized ").empty(); }));
+    EXPECT_EQ(m_events.lines_starting("resized "), std::vector<std::string>{"resized quivra"});
+    EXPECT_EQ(on_worker([&] { return m_host.window_inner_size("quivra"); }), (PhysicalSize{1000, 700}));
+    EXPECT_EQ(m_host.window_scale_factor("quivra"), 1.0);
+
+    // Twice the pixels per logical pixel: the same logical size is twice as many physical pixels.
+    m_events.lines.clear();
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 2);
+    bool rescaled = run_until([&] { return !m_events.lines_starting("resized ").empty(); });
+    auto scale = m_host.window_scale_factor("quivra");
+    auto size = m_host.window_inner_size("quivra");
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+    ASSERT_TRUE(rescaled);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(size, (PhysicalSize{width * 2, height * 2}));
+    // A view's label names the window that holds it.
+    EXPECT_TRUE(m_host.window_inner_size("quivra"));
+    EXPECT_EQ(m_host.window_inner_size("tab-9"), fail("Janela ou visualização não encontrada"));
+}
+
+// The texts of the labels inside `widget`, in order.
+void label_texts(GtkWidget* widget, std::vector<std::string>& texts) {
+    if (GTK_IS_LABEL(widget))
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    else if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next)
+            label_texts(GTK_WIDGET(child->data), texts);
+        g_list_free(children);
+    }
+}
+
+GtkWidget* open_menu(GtkWidget* window) {
+    GList* menus = gtk_menu_get_for_attach_widget(window);
+    GtkWidget* menu = nullptr;
+    for (GList* item = menus; item != nullptr; item = item->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            menu = GTK_WIDGET(item->data);
+    return menu;
+}
+
+TEST_F(Desktop, AMenuPopsUpAtThePointerWithItsItemsAndReportsTheChosenOne) {
+    start();
+    m_events.next = nullptr;
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    pointer("mousemove 300 200");
+    std::vector<MenuItem> items{{"desktop-back", "Voltar", "Alt+Left"},
+                                {"desktop-reload", "Atualizar aba", "Ctrl+R"},
+                                {"desktop-home", "Início", ""}};
+    ASSERT_TRUE(on_worker([&] { return m_host.popup_menu("quivra", items); }));
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(run_until([&] { return (menu = open_menu(GTK_WIDGET(window()))) != nullptr && gtk_widget_get_mapped(menu); }));
+
+    std::vector<std::string> texts;
+    label_texts(menu, texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Voltar", "Alt+Left", "Atualizar aba", "Ctrl+R", "Início"}));
+    // At the pointer: the menu's top left corner is where the pointer is.
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(menu)), &x, &y);
+    EXPECT_NEAR(x, 300, 2);
+    EXPECT_NEAR(y, 200, 2);
+
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(menu));
+    gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(g_list_nth_data(entries, 1)), TRUE);
+    g_list_free(entries);
+    ASSERT_TRUE(run_until([&] { return open_menu(GTK_WIDGET(window())) == nullptr; }));
+    EXPECT_EQ(m_events.lines_starting("menu "), std::vector<std::string>{"menu desktop-reload"});
+
+    // Built anew for each pop-up.
+    ASSERT_TRUE(m_host.popup_menu("quivra", items));
+    ASSERT_TRUE(run_until([&] { return open_menu(GTK_WIDGET(window())) != nullptr; }));
+    EXPECT_NE(open_menu(GTK_WIDGET(window())), menu);
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(open_menu(GTK_WIDGET(window()))));
+    ASSERT_TRUE(run_until([&] { return open_menu(GTK_WIDGET(window())) == nullptr; }));
+    EXPECT_EQ(m_events.lines_starting("menu ").size(), 1U);
+}
+
+TEST_F(Desktop, TasksForTheMainThreadRunThereLaterAndFailOnceTheLoopHasEnded) {
+    start();
+    std::thread::id ran_on;
+    bool ran = false;
+    ASSERT_TRUE(on_worker([&] {
+        return m_host.run_on_main([&] {
+            ran_on = std::this_thread::get_id();
+            ran = true;
+        });
+    }));
+    ASSERT_TRUE(run_until([&] { return ran; }));
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+
+    // A question still open when the loop ends fails instead of waiting for ever.
+    Result<bool> answer = true;
+    std::atomic<bool> answered = false;
+    std::thread worker([&] {
+        answer = m_host.ask_question(Question{"Vrel Quivra", "Instalar agora?", "Instalar", "Depois", MessageKind::Information});
+        answered = true;
+    });
+    ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
+    m_host.detach();
+    ASSERT_TRUE(run_until([&] { return answered.load(); }));
+    worker.join();
+    EXPECT_EQ(answer, fail("A janela já foi encerrada"));
+    EXPECT_EQ(on_worker([&] { return m_host.ask_question(Question{}); }), fail("A janela já foi encerrada"));
+    EXPECT_EQ(m_host.run_on_main([] {}), fail("A janela já foi encerrada"));
+}
+
+// Window actions need a window manager to carry them out: this suite runs under openbox.
+using DesktopUnderWindowManager = Desktop;
+
+TEST_F(DesktopUnderWindowManager, TheWindowIsMinimizedMaximizedAndPutInFullScreenAsTheWindowManagerReports) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    auto state = [&] { return gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window()))); };
+    EXPECT_EQ(m_host.window_maximized("quivra"), false);
+    EXPECT_EQ(m_host.window_fullscreen("quivra"), false);
+
+    ASSERT_TRUE(on_worker([&] { return m_host.set_window_maximized("quivra", true); }));
+    ASSERT_TRUE(run_until([&] { return m_host.window_maximized("quivra") == true; }));
+    ASSERT_TRUE(m_host.set_window_maximized("quivra", false));
+    ASSERT_TRUE(run_until([&] { return m_host.window_maximized("quivra") == false; }));
+
+    ASSERT_TRUE(on_worker([&] { return m_host.set_window_fullscreen("quivra", true); }));
+    ASSERT_TRUE(run_until([&] { return m_host.window_fullscreen("quivra") == true; }));
+    ASSERT_TRUE(m_host.set_window_fullscreen("quivra", false));
+    ASSERT_TRUE(run_until([&] { return m_host.window_fullscreen("quivra") == false; }));
+
+    ASSERT_TRUE(on_worker([&] { return m_host.minimize_window("quivra"); }));
+    ASSERT_TRUE(run_until([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
 }
 
 TEST_F(Desktop, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Runs a program under its own Xvfb display and its own D-Bus session, with private XDG
-# folders, and stops the display afterwards, also on failure: usage run_with_display.sh PROGRAM [ARGS...]
+# folders, and stops the display afterwards, also on failure:
+#   run_with_display.sh [--window-manager] PROGRAM [ARGS...]
+# With --window-manager, openbox manages the display's windows (window actions need one).
 set -euo pipefail
+
+window_manager=false
+if [[ ${1-} == --window-manager ]]; then
+    window_manager=true
+    shift
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrel-shell-test.XXXXXX")
 xvfb_pid=
+wm_pid=
 cleanup() {
+    if [[ -n $wm_pid ]]; then
+        kill "$wm_pid" 2>/dev/null || true
+        wait "$wm_pid" 2>/dev/null || true
+    fi
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -28,4 +41,13 @@ export DISPLAY=":$display" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$wor
 # No accessibility bus: nothing here needs it, and it would outlive the session.
 export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
+if $window_manager; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    # The manager announces itself on the root window once it manages it.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+fi
 dbus-run-session -- "$@"
