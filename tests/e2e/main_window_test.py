@@ -9,7 +9,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import new_tab_button_faded, wait_for_bar, warning_strip_shown  # noqa: E402
+from vrel_e2e.tab_bar import new_tab_button_faded, read_tabs, wait_for_bar, warning_strip_shown  # noqa: E402
 
 
 def case(world):
@@ -29,12 +29,13 @@ def case(world):
     # The first snapshot has no tabs and a workspace that is not ready: the page shows the
     # new-tab button disabled. Its script has run and applied the snapshot.
     # The first snapshot has no tabs and a workspace that is not ready. The page shows the new-tab
-    # button disabled, and queues the first action, whose rejection (while that command is not
-    # there yet) shows the warning strip over the bar. Either look means its script ran and
-    # applied the snapshot.
+    # button disabled, and sends its first action, "start": its rejection shows the warning strip
+    # over the bar, its success the first tab in the list. Any of these looks means its script ran
+    # and applied a snapshot.
     def snapshot_look():
         image = world.screenshot("main-window")
-        return new_tab_button_faded(image, geometry)[0] or warning_strip_shown(image, geometry)
+        return (new_tab_button_faded(image, geometry)[0] or warning_strip_shown(image, geometry)
+                or len(read_tabs(image, geometry)) == 1)
 
     expect(wait_until(snapshot_look, 10), "neither a disabled new-tab button nor the warning strip: the page did "
            f"not apply its first snapshot (controls seen in the bar: "
