@@ -60,10 +60,11 @@ def case(world):
     loaded = web.wait("loaded", since=mark, timeout=30)
     expect(loaded, "the page did not load again")
     expect(pulse.muted(OTHER_APP) is False, "the other application was still muted when the new page ran")
+    # Orders go to the new page once it asks for them.
+    expect(web.wait("ready", since=mark, timeout=30), "the reloaded page never got ready")
     expect(value(web.invoke("desktop_audio_release", {"token": token}), "old token") is None, "old token")
 
     # The helper killed outright (and gone): the next release of an open call answers the pipe's text.
-    expect(web.wait("ready", since=mark, timeout=30), "the reloaded page never got ready")
     token = value(web.order("acquire"), "acquire before the helper dies")
     helper = audio_helper_of(app.pid)
     expect(helper, "no audio helper runs")
