@@ -1,6 +1,7 @@
 // The build-time packer run on small folders of its own.
 
-#include "read_file.h"
+#include "files.h"
+#include "sha256_source.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -16,19 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using vrel::test::read_file;
+using vrel::test::sha256_source;
 
 void write_file(fs::path const& path, std::string const& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string sha256_source(std::string const& bytes) {
-    EXPECT_GE(sodium_init(), 0);
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size());
-    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-    return "'sha256-" + std::string(base64) + "'";
 }
 
 class Pagegen : public ::testing::Test {

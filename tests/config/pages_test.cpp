@@ -1,4 +1,5 @@
-#include "read_file.h"
+#include "files.h"
+#include "sha256_source.h"
 
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
@@ -18,18 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using vrel::test::read_file;
+using vrel::test::sha256_source;
 
 std::string source_of(std::string_view page_path) {
     return read_file(fs::path(VREL_DIST_DESKTOP_DIR) / page_path.substr(1));
-}
-
-std::string sha256_source(std::string const& bytes) {
-    EXPECT_GE(sodium_init(), 0);
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size());
-    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-    return "'sha256-" + std::string(base64) + "'";
 }
 
 TEST(PageTable, holds_every_file_of_the_pages_folder_and_decompresses_each_to_its_source) {

@@ -99,11 +99,4 @@ std::vector<std::filesystem::path> journal_files(std::filesystem::path const& di
     return found;
 }
 
-std::string read_file(std::filesystem::path const& path) {
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 } // namespace vrel::test

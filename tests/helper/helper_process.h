@@ -3,6 +3,7 @@
 // input, its response lines read back one by one from its standard output.
 
 #include "child_process.h"
+#include "files.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,6 +49,5 @@ private:
 
 // The helper's journal files ("active-*.json") in the folder.
 std::vector<std::filesystem::path> journal_files(std::filesystem::path const& directory);
-std::string read_file(std::filesystem::path const& path);
 
 } // namespace vrel::test

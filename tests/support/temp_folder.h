@@ -1,11 +1,11 @@
 #pragma once
 // Test support: a private temporary folder for one test, removed with everything in it
-// afterwards, and whole-file reads and writes.
+// afterwards.
+
+#include "files.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,16 +14,6 @@
 #include <stdlib.h>
 
 namespace vrel::test {
-
-inline std::string read_file(std::filesystem::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(std::filesystem::path const& path, std::string const& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class TempFolder {
 public:
