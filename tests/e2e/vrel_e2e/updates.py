@@ -26,6 +26,7 @@ import zipfile
 from pathlib import Path
 
 from .case import WINDOW_TITLE, CaseFailure, expect
+from . import images
 from .certs import make_certificates
 from .doubles import QUIVRA_HOST, REPORT_PATH, UPDATE_HOST, Answer, HttpsDouble
 from .processes import wait_until
@@ -184,6 +185,8 @@ def answer_question(world, question, accept):
     geometry = world.x.geometry(question)
     x = geometry.x + geometry.width * (3 if accept else 1) // 4
     y = geometry.y + geometry.height - 14
+    # xdotool's synchronous move waits for the pointer to move: it must start somewhere else.
+    world.x.move_pointer(x - 7, y)
     world.x.click(x, y)
     expect(world.x.wait_until_gone(question), "the question stayed open after its button was clicked")
 
@@ -279,23 +282,20 @@ REFERENCE_SCRIPT = Path(__file__).resolve().parent / "reference_dialog.py"
 REFERENCE_TITLE = "Vrel Quivra — Referência"
 
 
-def _dialog_pixels(world, dialog, name):
-    geometry = world.x.geometry(dialog)
-    image = world.screenshot(name)
-    rows = []
-    for y in range(geometry.y, geometry.y + geometry.height):
-        start = (y * image.width + geometry.x) * 3
-        rows.append(image.rgb[start:start + geometry.width * 3])
-    return (geometry.width, geometry.height), b"".join(rows)
+def _window_image(world, window):
+    """The window's own pixels (it must be on top), without a whole-screen screenshot."""
+    result = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=world.env,
+                            capture_output=True, check=True, timeout=30)
+    return images._read_ppm(result.stdout)
 
 
-def _drawn_pixels(world, dialog, name, timeout=10.0):
-    """The dialog's pixels once two screenshots in a row agree: it has finished drawing."""
+def _drawn_image(world, window, timeout=10.0):
+    """The window's pixels once two captures in a row agree: it has finished drawing."""
     deadline = time.monotonic() + timeout
-    last = _dialog_pixels(world, dialog, name)
+    last = _window_image(world, window)
     while True:
-        time.sleep(0.2)
-        current = _dialog_pixels(world, dialog, name)
+        time.sleep(0.1)
+        current = _window_image(world, window)
         if current == last or time.monotonic() > deadline:
             return current
         last = current
@@ -305,17 +305,19 @@ def expect_message_text(world, dialog, text, label):
     """The program's message dialog shows exactly `text`: it looks, pixel for pixel, like a
     reference dialog with that text drawn by the same GTK. The dialog must be the topmost window."""
     label = label.replace(" ", "-").replace(",", "")
-    size, pixels = _drawn_pixels(world, dialog, f"{label}-dialog")
+    shown = _drawn_image(world, dialog)
     reference = subprocess.Popen([REFERENCE_PYTHON, str(REFERENCE_SCRIPT), "error", text],
                                  env=world.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         expect(reference.stdout.readline().strip() == "shown", f"{label}: the reference dialog did not show")
-        shown = world.x.wait_for_window(REFERENCE_TITLE)
-        expect(shown and not isinstance(shown, list), f"{label}: the reference dialog has no window")
-        reference_size, reference_pixels = _drawn_pixels(world, shown, f"{label}-reference")
+        window = world.x.wait_for_window(REFERENCE_TITLE)
+        expect(window and not isinstance(window, list), f"{label}: the reference dialog has no window")
+        expected = _drawn_image(world, window)
     finally:
         reference.kill()
         reference.wait()
-    expect(size == reference_size and pixels == reference_pixels,
-           f"{label}: the message dialog does not show {text!r} (see {label}-dialog.png and "
-           f"{label}-reference.png)")
+    if shown != expected:
+        shown.save_png(world.artifacts / f"{label}-dialog.png")
+        expected.save_png(world.artifacts / f"{label}-reference.png")
+        raise CaseFailure(f"{label}: the message dialog does not show {text!r} (see {label}-dialog.png and "
+                          f"{label}-reference.png)")
