@@ -2,10 +2,6 @@
 
 namespace vrel {
 
-std::string compact_json(nlohmann::ordered_json const& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs) {
     auto list = nlohmann::ordered_json::array();
     for (auto const& tab : tabs) {

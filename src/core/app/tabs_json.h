@@ -4,6 +4,7 @@
 // characters are written as UTF-8, and bytes that are not UTF-8 become U+FFFD.
 
 #include "core/app/tabs.h"
+#include "core/util/json_string.h" // compact_json, for the callers that write ordered documents
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,5 @@ void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out);
 // after whatever keys `object` already holds (shared with the tabs_action result, which adds
 // "confirm_close" after "active").
 void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs);
-
-// The compact text of an ordered JSON value, with the escaping above.
-std::string compact_json(nlohmann::ordered_json const& value);
 
 } // namespace vrel

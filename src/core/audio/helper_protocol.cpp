@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 namespace vrel::audio {
 
 namespace {
@@ -163,31 +165,18 @@ Result<ResponseError> read_response(JsonNode const& root) {
 } // namespace
 
 std::string request_json(Request const& request) {
+    using Document = nlohmann::ordered_json;
     struct Writer {
-        std::string operator()(RecoverRequest const&) const { return R"({"operation":"recover"})"; }
-        std::string operator()(AcknowledgeRecoveryRequest const&) const {
-            return R"({"operation":"acknowledge_recovery"})";
+        Document operator()(RecoverRequest const&) const { return {{"operation", "recover"}}; }
+        Document operator()(AcknowledgeRecoveryRequest const&) const { return {{"operation", "acknowledge_recovery"}}; }
+        Document operator()(AcquireRequest const& acquire) const {
+            return {{"operation", "acquire"}, {"token", acquire.token}, {"owned_processes", acquire.owned_processes}};
         }
-        std::string operator()(AcquireRequest const& acquire) const {
-            std::string out = R"({"operation":"acquire","token":)";
-            out += json_string(acquire.token);
-            out += R"(,"owned_processes":[)";
-            for (std::size_t i = 0; i < acquire.owned_processes.size(); ++i) {
-                if (i > 0)
-                    out += ',';
-                out += std::to_string(acquire.owned_processes[i]);
-            }
-            out += "]}";
-            return out;
-        }
-        std::string operator()(ReleaseRequest const& release) const {
-            std::string out = R"({"operation":"release","token":)";
-            out += json_string(release.token);
-            out += '}';
-            return out;
+        Document operator()(ReleaseRequest const& release) const {
+            return {{"operation", "release"}, {"token", release.token}};
         }
     };
-    return std::visit(Writer{}, request);
+    return compact_json(std::visit(Writer{}, request));
 }
 
 Result<Request> decode_request(std::string_view line) {
@@ -199,12 +188,10 @@ Result<Request> decode_request(std::string_view line) {
 }
 
 std::string response_line(ResponseError const& error) {
-    if (!error)
-        return "{\"error\":null}\n";
-    std::string out = R"({"error":)";
-    out += json_string(*error);
-    out += "}\n";
-    return out;
+    nlohmann::ordered_json document = {{"error", nullptr}};
+    if (error)
+        document["error"] = *error;
+    return compact_json(document) + "\n";
 }
 
 Result<ResponseError> decode_response(std::string_view line) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 namespace vrel::audio {
 
 namespace {
@@ -97,21 +99,18 @@ Result<JournalRecord> read_record(JsonNode const& root) {
 } // namespace
 
 std::string serialize_record(JournalRecord const& record) {
-    std::string out = "{\"version\":" + std::to_string(record.version);
-    out += ",\"owner\":{\"helper_pid\":" + std::to_string(record.owner.helper_pid);
-    out += ",\"helper_started\":" + std::to_string(record.owner.helper_started);
-    out += ",\"parent_pid\":" + std::to_string(record.owner.parent_pid);
-    out += "},\"originals\":{";
-    bool first = true;
-    for (auto const& [identity, muted] : record.originals) {
-        if (!first)
-            out += ',';
-        first = false;
-        out += json_string(identity);
-        out += muted ? ":true" : ":false";
-    }
-    out += "}}";
-    return out;
+    nlohmann::ordered_json originals = nlohmann::ordered_json::object();
+    for (auto const& [identity, muted] : record.originals) // a std::map: identities in byte order
+        originals[identity] = muted;
+    nlohmann::ordered_json const document = {
+        {"version", record.version},
+        {"owner",
+         {{"helper_pid", record.owner.helper_pid},
+          {"helper_started", record.owner.helper_started},
+          {"parent_pid", record.owner.parent_pid}}},
+        {"originals", std::move(originals)},
+    };
+    return compact_json(document);
 }
 
 Result<JournalRecord> deserialize_record(std::string_view content) {

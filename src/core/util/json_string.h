@@ -9,8 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace vrel {
 
 std::string json_string(std::string_view text);
+
+// A document as compact JSON text with its members in insertion order, escaped as above: the
+// writers whose peers or files fix the order of the keys build an ordered_json in that order.
+std::string compact_json(nlohmann::ordered_json const& document);
 
 } // namespace vrel
