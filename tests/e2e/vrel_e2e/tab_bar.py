@@ -137,9 +137,9 @@ def run_length(image, x, y, colour, dx=1, dy=0, tolerance=6, limit=2000):
 
 def read_tabs(image, geometry):
     """The tabs drawn in the bar, from a pixel row near their bottom: [(left, width, active)], left
-    relative to the window. That row is plain tab colour (the title and icon sit higher), also
-    when the list scrolls and its thin scrollbar takes the bar's last rows."""
-    y = geometry.y + TAB_BAR_HEIGHT - 5
+    relative to the window. That row is plain tab colour: the title and icon sit higher, and
+    the thin scrollbar of a list that scrolls is drawn over the rows below it."""
+    y = geometry.y + TAB_BAR_HEIGHT - 9
     tabs, x = [], geometry.x
     end = geometry.x + geometry.width - 3 * WINDOW_BUTTON_WIDTH - 40
     while x < end:
@@ -215,3 +215,17 @@ def strip_faults(image, geometry):
     if height != 38 or not near(image.pixel(column, gy + 2), BAR_COLOUR, 3):
         faults.append(f"the strip is {height} high from y 3")
     return faults
+
+
+def _darkest_around(image, x, y, half=8):
+    return min(sum(image.pixel(px, py)) // 3 for px in range(x - half, x + half) for py in range(y - half, y + half))
+
+
+def new_tab_disabled(image, geometry, tab_count):
+    """True when the new-tab button after `tab_count` full-width tabs is drawn at half opacity:
+    its glyph clearly lighter than the menu button's. Returns (verdict, the two darkest values)."""
+    plus = new_tab_centre(tab_count)
+    menu = menu_centre(geometry.width)
+    values = (_darkest_around(image, geometry.x + plus[0], geometry.y + plus[1]),
+              _darkest_around(image, geometry.x + menu[0], geometry.y + menu[1]))
+    return values[0] > values[1] + 60, values
