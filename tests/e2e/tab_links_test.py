@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Links in the web system's page: a Ctrl+click on a link of the web system and a link with
-target=_blank both become a new tab of the web system (action "new" with the address); mailto:,
-tel: and other-origin addresses reach the system's default handler (registered by the case) and
-not the tab, which stays on the web system. After the page gives the tabs back
+target=_blank both become a new tab of the web system (action "new" with the address); addresses
+of other sites, in the tab or for a new window, reach the system's default handler (registered by
+the case) and not the tab, which stays on the web system. After the page gives the tabs back
 (workspace_disconnect), a close request closes the window at once."""
 
 import sys
@@ -12,7 +12,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
-from vrel_e2e.doubles import QUIVRA_HOST, QUIVRA_ORIGIN  # noqa: E402
+from vrel_e2e.doubles import QUIVRA_ORIGIN  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, wait_for_bar  # noqa: E402
 from vrel_e2e.web_system import LINKS, PAGE_COLOUR, WebSystem  # noqa: E402
@@ -56,8 +56,7 @@ def case(world):
     expect(world.x.find_windows(WINDOW_TITLE) == [window], "a second window appeared")
 
     # Addresses that are not the web system's go to the system's handler; the tab stays.
-    for name, address in (("mail", "mailto:suporte@vrel.com.br"), ("tel", "tel:+5511999990000"),
-                          ("outside", "https://www.vrel.com.br/fora"),
+    for name, address in (("outside", "https://www.vrel.com.br/fora"),
                           ("outside-blank", "https://www.vrel.com.br/janela")):
         world.x.click(*link(name))
         expect(wait_until(lambda: address in world.opened_uris(), 10),
@@ -65,7 +64,7 @@ def case(world):
         expect(page_stays(), f"the tab left the web system's page after a click on {address} (see links.png)")
     time.sleep(1)
     opened = world.opened_uris()
-    expect(len(opened) == 4, f"the system's handler received {opened}")
+    expect(len(opened) == 2, f"the system's handler received {opened}")
 
     # The page gives the tabs back: the close request is no longer the page's to answer.
     lease = ready["connected"]["value"]

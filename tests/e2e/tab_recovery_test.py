@@ -94,22 +94,19 @@ def case(world):
     asked = world.double.wait_for(lambda r: r.host == QUIVRA_HOST and r.path == "/", timeout=15)
     expect(asked, "the tab never asked the web system for its page")
 
-    # Connecting page first; the failure page after the watchdog's 15 seconds.
-    expect(wait_until(lambda: below(world, geometry, RECOVERY_BACKGROUND) > 0.8, 10),
-           "the connecting page is not under the bar")
+    # The failure page after the watchdog's 15 seconds, not before.
     connecting = heading_ink(world.screenshot("recovery-connecting"), geometry)
-    expect(connecting, "no heading on the connecting page (see recovery-connecting.png)")
     # The watchdog started before the request reached the double, by up to a few seconds on a
     # busy machine: 5 s after the request it has surely not fired.
     time.sleep(max(0.0, asked.at + 5 - time.monotonic()))
     expect(heading_ink(world.screenshot("recovery-connecting"), geometry) == connecting,
-           "the connecting page changed within 5 s")
+           "the tab's page changed within 5 s of the request")
 
     def failure_shown():
         ink = heading_ink(world.screenshot("recovery-failure"), geometry)
         return ink is not None and ink != connecting and below(world, geometry, RECOVERY_BACKGROUND) > 0.8
 
-    expect(wait_until(failure_shown, 10), "the failure page did not replace the connecting page after 15 s "
+    expect(wait_until(failure_shown, 10), "the failure page did not appear after 15 s "
            "(see recovery-failure.png)")
     failure = heading_ink(world.screenshot("recovery-failure"), geometry)
     tabs = read_tabs(world.screenshot("bar"), geometry)

@@ -106,7 +106,7 @@ def case(world):
     # Minimize with the bar's button; the window manager shows it again on request.
     click_bar(window_button_centre(geometry().width, "minimize"))
     expect(wait_until(lambda: world.x.wm_state(window) == "Iconic", 10), f"not minimized: {world.x.wm_state(window)}")
-    world.x._run("xdotool", "windowactivate", str(window))
+    world.x.activate(window)
     expect(wait_until(lambda: world.x.wm_state(window) == "Normal", 10), "the minimized window did not come back")
 
     # The close button turns red under the pointer.

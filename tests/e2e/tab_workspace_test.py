@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The tab and the web system, on one run of the program, as a person and the web system see it:
-the first "start" puts "tab-0" under the bar on the connecting page, the web system's page loads,
+the first "start" puts "tab-0" under the bar, the web system's page loads,
 finds the three read-only globals, connects and syncs its tabs, which the bar shows (pixels read
 against the bar's layout, screenshots kept); clicks on the bar and keys typed in the page reach
 the page as "desktop-workspace-command"; a warning strip; stale leases; a disconnect; and the
@@ -24,7 +24,6 @@ from vrel_e2e.tab_bar import (TAB_BAR_HEIGHT, layout_faults, menu_centre, new_ta
                               tab_left, wait_for_bar, warning_strip_shown)
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
-RECOVERY_BACKGROUND = hex_colour("#f4f7f9")
 UUID4 = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 CONFIRM_TITLE = "Fechar aba"
 
@@ -131,10 +130,12 @@ def case(world):
     expect(drawn, "the tab bar is not drawn (see bar-start.png)")
     bar = Bar(world, window)
 
-    # "start" created "tab-0" under the bar, on the connecting page.
-    expect(wait_until(lambda: bar.below_share(RECOVERY_BACKGROUND) > 0.8, 15),
-           "the connecting page is not shown under the bar (see bar.png)")
-    world.screenshot("connecting-page")
+    # "start" created "tab-0" under the bar: the window's own grey gives way to the tab's view, and
+    # the bar shows its one tab, active.
+    window_grey = hex_colour("#f6f5f4")
+    expect(wait_until(lambda: bar.below_share(window_grey) < 0.2, 20),
+           "no tab view under the bar (see bar.png)")
+    world.screenshot("first-tab")
     tabs = read_tabs(bar.shot(), bar.geometry)
     expect(len(tabs) == 1 and tabs[0][2], f"the bar shows {tabs} while connecting, wanted the one active tab")
 

@@ -119,6 +119,10 @@ class Display:
                 found.append(window)
         return found
 
+    def activate(self, window):
+        """Asks the window manager to show and focus the window (e.g. a minimized one)."""
+        self._run("xdotool", "windowactivate", str(window))
+
     def move_pointer(self, x, y):
         self._run("xdotool", "mousemove", "--sync", str(x), str(y))
 
