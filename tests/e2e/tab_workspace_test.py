@@ -10,13 +10,11 @@ by clicking, first "Continuar editando", then "Descartar e fechar", which ends t
 import re
 import sys
 import time
-from dataclasses import replace
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
-from vrel_e2e.doubles import QUIVRA_HOST, page  # noqa: E402
 from vrel_e2e.images import hex_colour  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.tab_bar import (TAB_BAR_HEIGHT, layout_faults, menu_centre, new_tab_disabled,  # noqa: E402
@@ -121,8 +119,6 @@ def answer_dialog(world, dialog, accept):
 def case(world):
     web = WebSystem(world)
     web.settings(connect=True, confirm=True)
-    # The web system answers its page after a moment, so that the tab's first page is seen.
-    world.double.route(QUIVRA_HOST, "/", replace(page("workspace.html"), delay=8))
     app = world.start_desktop()
     window = world.x.wait_for_window(WINDOW_TITLE)
     expect(window and not isinstance(window, list), f"one window expected, found {window}")
