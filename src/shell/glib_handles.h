@@ -39,6 +39,11 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+struct GUriUnref {
+    void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
 struct GBytesUnref {
     void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
 };

@@ -24,12 +24,8 @@ namespace vrel {
 
 namespace {
 
-struct GUriUnref {
-    void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
 using shell::GErrorPtr;
+using shell::GUriPtr;
 
 struct SpecialScheme {
     std::string_view name;

@@ -1,6 +1,7 @@
 // Parts of absolute URLs (declared in core/util/url.h), read with GLib's GUri.
 
 #include "core/util/url.h"
+#include "shell/glib_handles.h"
 
 #include <glib.h>
 
@@ -10,15 +11,8 @@ namespace vrel {
 
 namespace {
 
-struct GUriUnref {
-    void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
-struct GFree {
-    void operator()(void* memory) const noexcept { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
+using shell::GCharPtr;
+using shell::GUriPtr;
 
 GUriPtr parse(std::string_view text, GUriFlags flags) {
     std::string const owned(text);
