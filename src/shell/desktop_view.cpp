@@ -1,10 +1,13 @@
 #include "shell/desktop_view.h"
 
+#include "core/util/origin.h"
+
 #include "core/channel/arguments.h"
 #include "shell/embedded_scripts.h"
 #include "shell/main_thread.h"
 #include "shell/web_context.h"
 
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -148,7 +151,26 @@ void DesktopView::connect_signals() {
 
 GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }
 
-void DesktopView::load(std::string const& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+// A view shows its first page before it goes anywhere else. A navigation asked for while that page
+// is still loading would cancel it and leave the view blank until the next page arrives (the tab
+// is sent to the web system as soon as it is created, on its connecting page): it waits until the
+// first page has finished loading, successfully or not. The latest such request wins.
+void DesktopView::load(std::string const& url) {
+    if (m_first_page_loading) {
+        m_next_url = url;
+        return;
+    }
+    if (!std::exchange(m_first_page_requested, true))
+        m_first_page_loading = true;
+    webkit_web_view_load_uri(m_view.get(), url.c_str());
+}
+
+void DesktopView::handle_first_page_finished() {
+    if (!std::exchange(m_first_page_loading, false))
+        return;
+    if (auto next = std::exchange(m_next_url, std::nullopt))
+        load(*next);
+}
 
 void DesktopView::add_initialization_script(std::string const& source) {
     add_top_frame_script(m_content_manager.get(), source.c_str(), nullptr);
@@ -239,6 +261,21 @@ void DesktopView::emit(std::string const& event, std::string const& payload_json
     g_variant_unref(arguments);
 }
 
+namespace {
+
+// Schemes whose addresses the engine itself loads: the web's and the embedded pages'.
+bool engine_shows_scheme(char const* uri) {
+    GCharPtr scheme(g_uri_parse_scheme(uri));
+    if (!scheme)
+        return true; // not an absolute address: the engine resolves or refuses it itself
+    GCharPtr lower(g_ascii_strdown(scheme.get(), -1));
+    std::string_view name(lower.get());
+    constexpr std::string_view SHOWN[] = {"http", "https", "about", "data", "blob", "javascript", "file", LOCAL_SCHEME};
+    return std::ranges::find(SHOWN, name) != std::end(SHOWN);
+}
+
+} // namespace
+
 std::string DesktopView::current_uri() const {
     char const* uri = webkit_web_view_get_uri(m_view.get());
     return uri != nullptr ? uri : "";
@@ -261,6 +298,7 @@ void DesktopView::handle_load_changed(int event) {
         case WEBKIT_LOAD_FINISHED:
             if (std::exchange(m_load_reported, false))
                 m_events.load_changed(m_label, LoadEvent::Finished, current_uri(), m_navigation_id);
+            handle_first_page_finished();
             return;
         }
     } catch (...) {
@@ -292,9 +330,10 @@ void DesktopView::handle_load_committed() {
 }
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
-    // Navigation actions are left to WebKit: they come for every frame, without saying which.
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return handle_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return handle_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return false;
     // A link with a target or a middle click: reported, and never a window.
@@ -305,6 +344,26 @@ bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type)
         m_events.new_window_requested(m_label, uri != nullptr ? uri : "");
     } catch (...) {
     }
+    return true;
+}
+
+// Navigation actions come for every frame without saying which, so addresses the engine can show
+// are decided when their response arrives (below). An address it can never show (a mailto: or
+// tel: link, another application's scheme) has no response: it is put to DesktopEvents now,
+// before the engine starts a load that could only fail, whichever frame asked for it.
+bool DesktopView::handle_navigation_action(WebKitNavigationPolicyDecision* decision) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr || engine_shows_scheme(uri))
+        return false;
+    NavigationDecision answer = NavigationDecision::Refuse;
+    try {
+        answer = m_events.navigation_requested(m_label, uri);
+    } catch (...) {
+    }
+    if (answer == NavigationDecision::Allow)
+        return false;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return true;
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Links in the web system's page: a Ctrl+click on a link of the web system and a link with
 target=_blank both become a new tab of the web system (action "new" with the address); addresses
-of other sites, in the tab or for a new window, reach the system's default handler (registered by
-the case) and not the tab, which stays on the web system. After the page gives the tabs back
+of other sites, mailto: and tel: links, in the tab or for a new window, reach the system's default
+handler (registered by the case) and not the tab, which stays on the web system. After the page gives the tabs back
 (workspace_disconnect), a close request closes the window at once."""
 
 import sys
@@ -57,6 +57,8 @@ def case(world):
 
     # Addresses that are not the web system's go to the system's handler; the tab stays.
     for name, address in (("outside", "https://www.vrel.com.br/fora"),
+                          ("mail", "mailto:suporte@vrel.com.br"),
+                          ("tel", "tel:+5511999990000"),
                           ("outside-blank", "https://www.vrel.com.br/janela")):
         world.x.click(*link(name))
         expect(wait_until(lambda: address in world.opened_uris(), 10),
@@ -64,7 +66,7 @@ def case(world):
         expect(page_stays(), f"the tab left the web system's page after a click on {address} (see links.png)")
     time.sleep(1)
     opened = world.opened_uris()
-    expect(len(opened) == 2, f"the system's handler received {opened}")
+    expect(len(opened) == 4, f"the system's handler received {opened}")
 
     # The page gives the tabs back: the close request is no longer the page's to answer.
     lease = ready["connected"]["value"]
