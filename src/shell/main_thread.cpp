@@ -1,5 +1,6 @@
 #include "shell/main_thread.h"
 
+#include "core/app/lock_order_check.h"
 #include "core/util/fatal.h"
 
 #include <glib.h>
@@ -26,7 +27,10 @@ void free_task(gpointer data) noexcept { std::unique_ptr<Task> owned(static_cast
 
 } // namespace
 
-void adopt_main_thread() noexcept { check(g_main_context_acquire(g_main_context_default()) == TRUE); }
+void adopt_main_thread() noexcept {
+    check(g_main_context_acquire(g_main_context_default()) == TRUE);
+    lock_order::mark_main_thread();
+}
 
 bool is_main_thread() noexcept { return g_main_context_is_owner(g_main_context_default()) == TRUE; }
 

@@ -76,9 +76,9 @@ struct Audio {
     std::shared_ptr<AudioHelperLauncher> const launcher;
 
     // Held for a whole helper exchange; never on the main thread; taken before `record`.
-    Guarded<AudioExchange> exchange;
+    Guarded<AudioExchange> exchange{LockRank::AudioExchange};
     // Held briefly; the main thread may take it; nothing is taken inside it.
-    Guarded<AudioRecord> record;
+    Guarded<AudioRecord> record{LockRank::AudioRecord};
 };
 
 } // namespace vrel

@@ -1,7 +1,12 @@
 #pragma once
-// A value that is reached only through its mutex: `lock()` gives a handle that holds the lock for
-// as long as it lives. Taking a std::mutex cannot fail in a way we could report (a failure there is
-// a broken invariant), so the "… indisponível" texts of the states never arise from a lock.
+// A value that is reached only through its ranked mutex: `lock()` gives a handle that holds the lock
+// for as long as it lives. Every lock has a rank (core/app/lock_rank.h) and is checked against the
+// lock rules in the checking build. Taking a std::mutex cannot fail in a way we could report (a
+// failure there is a broken invariant), so the "… indisponível" texts of the states never arise
+// from a lock.
+
+#include "core/app/lock_rank.h"
+#include "core/app/ranked_mutex.h"
 
 #include <mutex>
 #include <optional>
@@ -18,29 +23,28 @@ public:
 
     private:
         friend class Guarded;
-        Locked(std::mutex& mutex, T& value) : m_lock(mutex), m_value(&value) {}
-        Locked(std::unique_lock<std::mutex> lock, T& value) : m_lock(std::move(lock)), m_value(&value) {}
-        std::unique_lock<std::mutex> m_lock;
+        Locked(std::unique_lock<RankedMutex> lock, T& value) : m_lock(std::move(lock)), m_value(&value) {}
+        std::unique_lock<RankedMutex> m_lock;
         T* m_value;
     };
 
-    Guarded() = default;
-    explicit Guarded(T value) : m_value(std::move(value)) {}
+    explicit Guarded(LockRank rank) : m_mutex(rank) {}
+    Guarded(LockRank rank, T value) : m_mutex(rank), m_value(std::move(value)) {}
     Guarded(Guarded const&) = delete;
     Guarded& operator=(Guarded const&) = delete;
 
-    [[nodiscard]] Locked lock() { return Locked(m_mutex, m_value); }
+    [[nodiscard]] Locked lock() { return Locked(std::unique_lock(m_mutex), m_value); }
 
     // The handle when the lock is free at once, else none. For checks of the lock rules.
     [[nodiscard]] std::optional<Locked> try_lock() {
-        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        std::unique_lock lock(m_mutex, std::try_to_lock);
         if (!lock.owns_lock())
             return std::nullopt;
         return Locked(std::move(lock), m_value);
     }
 
 private:
-    std::mutex m_mutex;
+    RankedMutex m_mutex;
     T m_value;
 };
 

@@ -17,7 +17,7 @@ using LastSeenDocuments = std::unordered_map<std::string, std::optional<std::str
 
 struct Sessions {
     // Held for the file and data-protection work of one vault operation; taken before VAULT_LOCK.
-    Guarded<LastSeenDocuments> last_seen;
+    Guarded<LastSeenDocuments> last_seen{LockRank::Sessions};
     // Where the vault lives and what seals it: installed once by the shell at start-up, before
     // the first command. While there is none, the session commands answer "Cofre indisponível".
     std::atomic<std::shared_ptr<vault::VaultPlacement const>> placement;

@@ -3,28 +3,34 @@
 // DesktopState, Tabs, Workspace, Sessions, Audio. Looked up through the accessors below; looking
 // up a state that was never registered is fatal.
 //
-// Locks and their order (the one place they are named):
-// - Tabs::tab_state          leaf; held briefly; released before ANY Host call (window, web view,
-//                            event, focus). Never nested with Workspace::owner_label.
+// Locks and their order (the one place they are stated; core/app/lock_rank.h gives each its rank
+// and the lock-order check of the checking build enforces them):
 // - Tabs::action_lock        held for a whole tab action (tabs_action, tab_shortcut, a menu action,
 //                            tab_open_link), Host calls inside included. Never on the main thread.
 // - Workspace::sequence      held for a whole workspace_connect, _sync or _disconnect, Host calls
 //                            inside included. Never on the main thread.
-// - Workspace::owner_label   held briefly. Never nested with Tabs::tab_state.
+// - Tabs::tab_state          held briefly; released before ANY Host call (window, web view, event,
+//                            focus). Never nested with owner_label; no lock is taken inside it.
+// - Workspace::owner_label   held briefly. Never nested with tab_state; no lock is taken inside it.
+// - Audio::exchange          held for a whole exchange with the audio helper, the helper's start
+//                            included. Never on the main thread.
+// - Audio::record            held briefly; no other lock is taken inside it.
 // - Sessions::last_seen      held for the file and data-protection work of one vault operation.
-// - VAULT_LOCK               process-wide, around the vault files.
-// - Audio::exchange          held for a whole helper exchange, the helper's start included.
 //                            Never on the main thread.
-// - Audio::record            leaf; held briefly; never across an exchange, a Host call or a dialog.
-// Nesting, outer before inner:
-//   action_lock -> owner_label, action_lock -> tab_state, action_lock -> Audio::record (first tab only);
-//   Audio::exchange -> Audio::record;
+// - VAULT_LOCK               process-wide, around the vault files; taken only inside Sessions (or
+//                            alone). Never on the main thread.
+// Nesting, outer before inner (no other nesting is allowed):
+//   action_lock -> owner_label, action_lock -> tab_state,
+//   action_lock -> Audio::exchange, action_lock -> Audio::record, Audio::exchange -> Audio::record;
 //   sequence -> owner_label, sequence -> tab_state;
 //   Sessions -> VAULT_LOCK.
 // DesktopState and the atomics of Workspace (lease, connected, exit) take no lock.
 //
-// Threads: the main thread takes only tab_state, owner_label and Audio::record, and never waits for a
-// worker. Command tasks run on the runtime's workers (audio bodies on its blocking pool).
+// Threads: workers holding action_lock, sequence or Audio::exchange wait for the main
+// thread (Host calls), so the main thread never takes those, nor Sessions or VAULT_LOCK: it takes
+// only tab_state, owner_label and Audio::record, which everyone holds briefly, and it never waits
+// for a worker. Command tasks run on the runtime's workers; whatever waits for a person or another
+// process (helper exchanges, dialogs, downloads) runs on the runtime's blocking pool.
 
 #include "core/app/app.h"
 #include "core/app/audio.h"

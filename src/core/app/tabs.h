@@ -4,6 +4,7 @@
 
 #include "core/app/front_snapshot.h"
 #include "core/app/guarded.h"
+#include "core/app/ranked_mutex.h"
 #include "core/util/result.h"
 
 #include <cstddef>
@@ -48,9 +49,9 @@ using TabsSnapshot = TabsState;
 
 struct Tabs {
     // Leaf lock, always held briefly and never across a Host call.
-    Guarded<TabsState> tab_state;
+    Guarded<TabsState> tab_state{LockRank::TabsState};
     // Serialises whole tab actions (tab bar, shortcuts, links, menu). Never taken on the main thread.
-    std::mutex action_lock;
+    RankedMutex action_lock{LockRank::TabsAction};
 };
 
 // Copies the state under `tab_state`.

@@ -25,9 +25,9 @@ inline constexpr char WORKSPACE_SEND_FAILED[] = "Não foi possível enviar a aç
 
 struct Workspace {
     // Label of the page that last called workspace_connect; never cleared.
-    Guarded<std::optional<std::string>> owner_label;
+    Guarded<std::optional<std::string>> owner_label{LockRank::WorkspaceOwnerLabel};
     // The last applied sync number; the same lock serialises connect, sync and disconnect.
-    Guarded<std::uint64_t> sequence{0};
+    Guarded<std::uint64_t> sequence{LockRank::WorkspaceSequence, 0};
     // The current lease: +1 per connect and per accepted disconnect.
     std::atomic<std::uint64_t> lease = 0;
     // A validated list is in place: tab actions go to the page.

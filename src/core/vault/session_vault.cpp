@@ -10,7 +10,7 @@ namespace vrel::vault {
 
 namespace {
 
-Result<std::unique_lock<std::mutex>> take_vault_lock() {
+Result<std::unique_lock<RankedMutex>> take_vault_lock() {
     try {
         return std::unique_lock(vault_lock());
     } catch (std::system_error const&) {
@@ -24,8 +24,8 @@ std::span<std::uint8_t const> bytes_of(std::string const& text) {
 
 } // namespace
 
-std::mutex& vault_lock() {
-    static std::mutex lock;
+RankedMutex& vault_lock() {
+    static RankedMutex lock(LockRank::Vault);
     return lock;
 }
 

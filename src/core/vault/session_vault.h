@@ -5,6 +5,7 @@
 //
 // Blocking calls, made inline on the calling command's worker thread.
 
+#include "core/app/ranked_mutex.h"
 #include "core/util/result.h"
 #include "core/vault/data_protector.h"
 
@@ -16,7 +17,7 @@
 namespace vrel::vault {
 
 // VAULT_LOCK: one for the whole process, whatever directory the vault lives in.
-std::mutex& vault_lock();
+RankedMutex& vault_lock();
 
 class SessionVault {
 public:

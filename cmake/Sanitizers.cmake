@@ -1,0 +1,23 @@
+# The sanitizer build (VREL_SANITIZE): AddressSanitizer and UndefinedBehaviorSanitizer for the
+# whole program and its tests, with every undefined-behaviour report fatal, and the lock-order
+# check (core/app/lock_order_check.h). Debug builds check the lock order too.
+option(VREL_SANITIZE "Build with address and undefined-behaviour sanitizers and lock-order checks" OFF)
+
+if(VREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # ctest runs this file before any test: the leak suppressions for third-party libraries reach
+  # every test, also when ctest is run by hand in the sanitizer build folder.
+  file(WRITE "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake"
+       "set(ENV{LSAN_OPTIONS} \"suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0\")\n")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES
+               "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake")
+endif()
+
+if(VREL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(VREL_LOCK_CHECKS)
+endif()
+
+# Tests that run a program under strace: LeakSanitizer cannot stop the threads of a traced process
+# (it uses ptrace itself), so leak detection is off for them alone.
+set(VREL_UNDER_STRACE_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
