@@ -49,6 +49,9 @@ int DesktopShell::run() {
         gtk_main();
         m_running = false;
     }
+    // The loop has ended: waiting for the store's last write can no longer stall the window.
+    if (m_main_window)
+        m_main_window->flush_state();
     return m_exit_code.value_or(0);
 }
 

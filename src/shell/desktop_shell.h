@@ -40,7 +40,8 @@ public:
     DesktopShell(DesktopShell const&) = delete;
     DesktopShell& operator=(DesktopShell const&) = delete;
 
-    // Runs the event loop until the last window is gone (exit code 0) or an exit is requested.
+    // Runs the event loop until the last window is gone (exit code 0) or an exit is requested,
+    // then waits for the window-state store's last write.
     int run();
 
     // Ends the event loop with `code` (the first request decides).

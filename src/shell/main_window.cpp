@@ -2,7 +2,6 @@
 
 #include "shell/main_thread.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <gtk/gtk.h>
 #include <optional>
@@ -163,7 +162,8 @@ struct MainWindowSignals {
 
 MainWindow::MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
                        std::function<void()> on_gone)
-    : m_tab_bar(std::move(tab_bar)), m_options(std::move(options)), m_events(events), m_on_gone(std::move(on_gone)) {}
+    : m_tab_bar(std::move(tab_bar)), m_options(std::move(options)), m_events(events), m_on_gone(std::move(on_gone)),
+      m_writer(m_options.window_state_file) {}
 
 std::unique_ptr<MainWindow> MainWindow::create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
                                                DesktopEvents& events, std::function<void()> on_gone) {
@@ -304,11 +304,11 @@ void MainWindow::save_state() {
     m_pending_save.reset();
     remember_geometry();
     m_state.visible = gtk_widget_get_visible(m_window.get());
-    auto states = read_window_states(m_options.window_state_file);
-    states[MAIN_WINDOW_LABEL] = m_state;
-    if (auto written = write_window_states(m_options.window_state_file, states); !written)
-        std::fprintf(stderr, "[Vrel Quivra] %s\n", written.error().text.c_str());
+    // The writer's thread reads, merges and writes the store; the main thread goes on at once.
+    m_writer.save(MAIN_WINDOW_LABEL, m_state);
 }
+
+void MainWindow::flush_state() { m_writer.flush(); }
 
 bool MainWindow::handle_delete() {
     save_state();

@@ -12,6 +12,7 @@
 #include "shell/desktop_view.h"
 #include "shell/glib_handles.h"
 #include "shell/window_state.h"
+#include "shell/window_state_writer.h"
 
 #include <filesystem>
 #include <functional>
@@ -61,8 +62,11 @@ public:
     // Closes the window as the user would (DesktopEvents::close_requested decides).
     void request_close();
 
-    // Writes the window's state to the store now.
+    // Hands the window's state to the store's writer now; never waits for the disk.
     void save_state();
+    // Waits until every state handed to the store is written. Only where waiting is harmless:
+    // after the event loop has ended.
+    void flush_state();
 
 private:
     MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
@@ -94,6 +98,8 @@ private:
     bool m_destroyed = false;
     SourceId m_pending_save;
     std::vector<SignalConnection> m_signals;
+    // Declared after the options it is built from; ends (writing what is pending) with the window.
+    WindowStateWriter m_writer;
 };
 
 } // namespace vrel::shell

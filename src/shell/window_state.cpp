@@ -1,14 +1,12 @@
 #include "shell/window_state.h"
-#include "core/util/write_all.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
+#include <glib.h>
+#include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vrel::shell {
 
@@ -54,40 +52,6 @@ bool intersects(WindowState const& state, Rectangle const& monitor) {
            monitor.y < state.y + height;
 }
 
-Result<void> system_failure(char const* what, std::filesystem::path const& path) {
-    return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
-}
-
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : m_fd(fd) {}
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-    int release() noexcept { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-Result<void> write_and_sync(std::filesystem::path const& path, std::string_view data) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
-        return system_failure("open", path);
-    if (int error = write_all(fd.get(), data))
-        return fail(std::string("write: ") + std::strerror(error));
-    if (::fsync(fd.get()) != 0)
-        return system_failure("fsync", path);
-    if (::close(fd.release()) != 0)
-        return system_failure("close", path);
-    return {};
-}
-
 } // namespace
 
 WindowStates parse_window_states(std::string_view text) {
@@ -124,25 +88,19 @@ WindowStates read_window_states(std::filesystem::path const& file) {
 }
 
 Result<void> write_window_states(std::filesystem::path const& file, WindowStates const& states) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error)
-        return fail("create " + file.parent_path().string() + ": " + error.message());
-    auto temporary = file;
-    temporary += ".tmp";
-    if (auto written = write_and_sync(temporary, serialize_window_states(states)); !written) {
-        ::unlink(temporary.c_str());
-        return written;
+    if (g_mkdir_with_parents(file.parent_path().c_str(), 0700) != 0)
+        return fail("create " + file.parent_path().string() + ": " + std::strerror(errno));
+    auto text = serialize_window_states(states);
+    // A temporary sibling of a unique name, flushed, renamed over the file, and the rename made
+    // durable: two instances saving at once can never truncate each other's temporary file.
+    GError* raw_error = nullptr;
+    auto flags = static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
+    if (g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()), flags, 0600,
+                                 &raw_error) == FALSE) {
+        std::string message = raw_error != nullptr ? raw_error->message : "write " + file.string();
+        g_clear_error(&raw_error);
+        return fail(message);
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        auto failure = system_failure("rename", temporary);
-        ::unlink(temporary.c_str());
-        return failure;
-    }
-    // Make the rename itself durable.
-    Fd folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
     return {};
 }
 

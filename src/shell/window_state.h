@@ -1,7 +1,8 @@
 #pragma once
 // The window-state store: for each window label its size, position, maximized, visible and
 // full-screen state (never its decorations), kept in ".window-state.json" in the
-// application's configuration folder. Platform-free: the GTK side lives in the main window.
+// application's configuration folder. The GTK side lives in the main window; the writes happen
+// off the main thread, in WindowStateWriter.
 
 #include "core/util/result.h"
 
@@ -40,11 +41,13 @@ struct Rectangle {
 WindowStates parse_window_states(std::string_view text);
 std::string serialize_window_states(WindowStates const& states);
 
-// Reads the store; a missing or unreadable file is the same as an empty one.
+// Reads the store; a missing or unreadable file is the same as an empty one. Blocks: the main
+// thread reads it only once, before the event loop runs, to place the window.
 WindowStates read_window_states(std::filesystem::path const& file);
 
-// Replaces the store atomically: a temporary sibling is written, flushed to disk and renamed
-// over the file, so a crash leaves either the old or the new store. Creates the folder.
+// Replaces the store atomically: a uniquely named temporary sibling is written, flushed to disk
+// and renamed over the file, so a crash leaves either the old or the new store and two writers
+// never damage each other's temporary file. Creates the folder. Blocks: never on the main thread.
 Result<void> write_window_states(std::filesystem::path const& file, WindowStates const& states);
 
 // A saved position that lies on no monitor (say, one that was unplugged) is moved to the

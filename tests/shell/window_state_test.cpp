@@ -2,10 +2,14 @@
 // the placement of a window whose saved position lies on no monitor.
 
 #include "shell/window_state.h"
+#include "shell/window_state_writer.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace vrel::shell {
@@ -55,6 +59,53 @@ TEST(WindowStateStore, EntriesWithMissingOrWrongFieldsAreDropped) {
 TEST(WindowStateStore, AMissingFileIsAnEmptyStore) {
     TemporaryFolder folder;
     EXPECT_TRUE(read_window_states(folder.path() / "absent.json").empty());
+}
+
+TEST(WindowStateWriter, SavedStatesReachTheFileByTheFlushAndKeepOtherWindowsEntries) {
+    TemporaryFolder folder;
+    auto file = folder.path() / "config" / WINDOW_STATE_FILE_NAME;
+    WindowState const other{5, 6, 900, 650, false, false, false};
+    ASSERT_TRUE(write_window_states(file, {{"other", other}}));
+    WindowStateWriter writer(file);
+    // A burst: only the last state of a window counts.
+    for (int x = 0; x <= 50; ++x)
+        writer.save("quivra", {x, 80, 1200, 700, false, true, false});
+    writer.flush();
+    EXPECT_EQ(read_window_states(file), (WindowStates{{"other", other}, {"quivra", {50, 80, 1200, 700, false, true, false}}}));
+}
+
+TEST(WindowStateWriter, EndingTheWriterWritesWhatIsPending) {
+    TemporaryFolder folder;
+    auto file = folder.path() / WINDOW_STATE_FILE_NAME;
+    {
+        WindowStateWriter writer(file);
+        writer.save("quivra", SAVED);
+    }
+    EXPECT_EQ(read_window_states(file), (WindowStates{{"quivra", SAVED}}));
+}
+
+TEST(WindowStateStore, TwoInstancesWritingAtOnceNeverLeaveADamagedStore) {
+    // Each instance writes its own temporary file; with one fixed temporary name, one writer
+    // truncated the other's file and renamed a partial store into place.
+    TemporaryFolder folder;
+    auto file = folder.path() / WINDOW_STATE_FILE_NAME;
+    WindowStates big;
+    for (int i = 0; i < 400; ++i)
+        big.emplace("window-" + std::to_string(i), SAVED);
+    std::atomic<bool> damaged = false;
+    auto instance = [&] {
+        for (int round = 0; round < 25; ++round) {
+            EXPECT_TRUE(write_window_states(file, big));
+            if (read_window_states(file).size() != big.size())
+                damaged = true;
+        }
+    };
+    std::thread first(instance), second(instance);
+    first.join();
+    second.join();
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(read_window_states(file), big);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(WindowPlacement, APositionOnNoMonitorMovesOntoTheFirstMonitor) {
