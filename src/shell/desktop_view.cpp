@@ -183,6 +183,9 @@ void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageRe
     try {
         if (!command || !arguments)
             return reply.reject("Invalid desktop request");
+        // Checked before anything reads the text: a page must not make any thread parse megabytes.
+        if (command->size() + arguments->size() > MAX_REQUEST_BYTES)
+            return reply.reject(REQUEST_TOO_LARGE_TEXT);
         if (auto admitted = m_routing.admit(*command, m_label, m_committed_url); !admitted)
             return reply.reject(admitted.error().text);
         IncomingCommand incoming{*command, std::move(*arguments), m_label, m_committed_url, reply};

@@ -22,6 +22,7 @@
 #include "shell/command_routing.h"
 #include "shell/glib_handles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,11 @@ typedef struct _GError GError;
 namespace vrel::shell {
 
 class WebContext;
+
+// The largest request (command name and argument text) the channel takes, far above every
+// legitimate argument: a larger one is refused with REQUEST_TOO_LARGE_TEXT before it is parsed.
+inline constexpr std::size_t MAX_REQUEST_BYTES = 4 * 1024 * 1024;
+inline constexpr char REQUEST_TOO_LARGE_TEXT[] = "Desktop request too large (more than 4 MiB)";
 
 // The last mouse button press the view received, for window dragging.
 struct ButtonPress {

@@ -148,6 +148,16 @@ TEST_F(CommandChannel, FrameworkCommandsRejectUndecodableArguments) {
     EXPECT_EQ(invoke(bar, "plugin:window|start_dragging"), (Json{{"ok", true}, {"value", nullptr}}));
 }
 
+TEST_F(CommandChannel, ARequestOverTheSizeLimitIsRefusedBeforeItIsParsed) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    auto large = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", std::string(3 * 1024 * 1024, 'x')}});
+    EXPECT_EQ(large["ok"], true);
+    auto too_large = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", std::string(MAX_REQUEST_BYTES, 'x')}});
+    EXPECT_EQ(too_large, refusal(REQUEST_TOO_LARGE_TEXT));
+    EXPECT_EQ(shared->commands.calls.size(), 1u);
+}
+
 TEST_F(CommandChannel, SubframesHaveNoChannelOfTheirOwn) {
     TestView bar(shared->context, shared->routing, "quivra");
     bar.load_url("vrel://localhost/frames.html");
