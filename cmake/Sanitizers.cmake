@@ -4,7 +4,10 @@
 option(VREL_SANITIZE "Build with address and undefined-behaviour sanitizers and lock-order checks" OFF)
 
 if(VREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # The vptr check is left out: WebKit's JavaScriptCore calls libstdc++'s inline shared_ptr code,
+  # which resolves to our instrumented copy, and the check then misreads WebKit's own objects.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   # ctest runs this file before any test: the leak suppressions for third-party libraries reach
   # every test, also when ctest is run by hand in the sanitizer build folder.

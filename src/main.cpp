@@ -47,5 +47,6 @@ int main(int argc, char** argv) {
         return run_helper_mode(args);
 
     vrel::install_fatal_hook();
-    return vrel::shell::run_desktop(args, context_thread_body());
+    // Never returns: the desktop ends the process itself once its loop has ended.
+    vrel::shell::run_desktop(args, context_thread_body());
 }

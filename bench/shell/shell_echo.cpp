@@ -116,5 +116,5 @@ int main(int argc, char** argv) {
     vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context(); });
     g_timeout_add(20, drive, &driver);
     char const* args[] = {argv[0]};
-    return vrel::shell::run_desktop(args, std::move(*configuration));
+    vrel::shell::run_desktop(args, std::move(*configuration));
 }

@@ -13,6 +13,7 @@
 #include "shell/main_thread.h"
 #include "shell/shell_host.h"
 
+#include <cstdio>
 #include <gtk/gtk.h>
 #include <memory>
 #include <unistd.h>
@@ -60,7 +61,8 @@ void set_default_icons(Configuration const& configuration) {
 }
 
 // Everything the running desktop needs, alive until the process ends: command tasks may still
-// run (or wait for the user) when the loop ends, so none of it is ever torn down.
+// run (or wait for the user) when the loop ends, so none of it is ever torn down (the process
+// leaves with _exit, see run_desktop).
 struct Desktop {
     Configuration configuration;
     ShellHost host;
@@ -71,7 +73,7 @@ struct Desktop {
 
 } // namespace
 
-int run_desktop(std::span<char const* const> args, Configuration configuration) {
+void run_desktop(std::span<char const* const> args, Configuration configuration) {
     adopt_main_thread();
     start_gtk();
     g_set_prgname("vrel-quivra");
@@ -101,9 +103,16 @@ int run_desktop(std::span<char const* const> args, Configuration configuration) 
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);
     int code = desktop->shell->run();
-    // Tasks that still run get failures from here on instead of waiting for the loop.
+    // Host calls from tasks that still run fail from here on instead of waiting for the loop.
     desktop->host.detach();
-    return code;
+    // The loop has ended and run() has waited for the window-state store's last write. The
+    // process ends here with _exit rather than by returning: workers may still wait for answers
+    // from the main thread that will never come (a Host call posted after the loop ended), so
+    // joining the runtime could hang, and static destructors must not run under threads that
+    // still use the App. Nothing else needs an orderly end: the vault and the journals replace
+    // their files atomically, and the audio helper notices that its parent is gone.
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 } // namespace vrel::shell

@@ -7,7 +7,8 @@
 
 namespace vrel::shell {
 
-// Main thread. Returns the event loop's exit code; a failed start-up is fatal.
-int run_desktop(std::span<char const* const> args, Configuration configuration);
+// Main thread. Runs the desktop until its event loop ends, then ends the process with the loop's
+// exit code (by _exit, after the window-state store is written); a failed start-up is fatal.
+[[noreturn]] void run_desktop(std::span<char const* const> args, Configuration configuration);
 
 } // namespace vrel::shell

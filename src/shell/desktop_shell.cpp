@@ -89,6 +89,10 @@ void DesktopShell::handle_main_window_gone() {
     m_main_window_gone = true;
     if (m_committed_urls != nullptr)
         m_committed_urls->clear();
+    // GTK has destroyed the child views' widgets with the window: the views go now, and the
+    // overlay's position handler with them.
+    m_child_position_signal.reset();
+    m_children.clear();
     request_exit(0);
 }
 
@@ -184,7 +188,8 @@ Result<void> DesktopShell::set_child_bounds(std::string_view label, ViewBounds b
     if (child == m_children.end())
         return fail("Visualização não encontrada: " + std::string(label));
     child->second.bounds = bounds;
-    gtk_widget_queue_resize(m_main_window->content_area());
+    if (!m_main_window_gone)
+        gtk_widget_queue_resize(m_main_window->content_area());
     return {};
 }
 

@@ -63,6 +63,9 @@ public:
     Result<void> close_child_view(std::string_view label);
     Result<void> set_child_bounds(std::string_view label, ViewBounds bounds);
 
+    // How many child views the main window holds now.
+    std::size_t child_view_count() const noexcept { return m_children.size(); }
+
     MainWindow& main_window() const noexcept { return *m_main_window; }
     // False once the main window has been destroyed.
     bool main_window_open() const noexcept { return !m_main_window_gone; }

@@ -201,16 +201,16 @@ void MainWindow::build() {
 
     // The overlay spans the whole window, so child views are placed in window coordinates above
     // the column of the tab bar and the empty area under it.
-    m_content = gtk_overlay_new();
+    m_content = adopt_floating(gtk_overlay_new());
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
     GtkWidget* below = gtk_event_box_new();
     gtk_widget_add_events(below, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
     gtk_box_pack_start(GTK_BOX(column), below, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(m_content), column);
-    gtk_container_add(GTK_CONTAINER(window), m_content);
-    gtk_widget_show_all(m_content);
+    gtk_container_add(GTK_CONTAINER(m_content.get()), column);
+    gtk_container_add(GTK_CONTAINER(window), m_content.get());
+    gtk_widget_show_all(m_content.get());
 
     auto connect = [&](char const* signal, GCallback callback) {
         m_signals.emplace_back(m_window.get(), g_signal_connect(m_window.get(), signal, callback, this));

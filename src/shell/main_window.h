@@ -54,7 +54,9 @@ public:
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
     // An overlay over the whole window: child views go on it, placed in window coordinates.
-    GtkWidget* content_area() const noexcept { return m_content; }
+    // Held by a reference of our own, so it stays a valid object (though destroyed) after GTK has
+    // destroyed the window: signal connections to it can still be undone.
+    GtkWidget* content_area() const noexcept { return m_content.get(); }
 
     // Lets presses near the window's edges on `widget` (a view inside the window) resize it.
     void add_resize_edges(GtkWidget* widget);
@@ -93,7 +95,7 @@ private:
     int m_reported_height = 0;
     int m_reported_scale = 0;
     GObjectPtr<GtkWidget> m_window;
-    GtkWidget* m_content = nullptr;
+    GObjectPtr<GtkWidget> m_content;
     WindowState m_state;
     bool m_destroyed = false;
     SourceId m_pending_save;

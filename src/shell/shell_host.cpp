@@ -331,7 +331,10 @@ Result<std::size_t> ShellHost::count_web_view_windows() {
     return on_main([&]() -> Result<std::size_t> {
         if (m_shell == nullptr)
             return std::size_t{0};
-        return m_shell->main_window_open() ? std::size_t{1} : std::size_t{0};
+        // The main window holds the tab bar view under its own label; a child view (a tab) is a
+        // view labelled otherwise, and then the window no longer counts.
+        bool counts = m_shell->main_window_open() && m_shell->child_view_count() == 0;
+        return counts ? std::size_t{1} : std::size_t{0};
     });
 }
 

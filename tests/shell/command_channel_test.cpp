@@ -152,9 +152,9 @@ TEST_F(CommandChannel, ARequestOverTheSizeLimitIsRefusedBeforeItIsParsed) {
     TestView bar(shared->context, shared->routing, "quivra");
     page_at(bar, LOCAL_PAGE);
     auto large = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", std::string(3 * 1024 * 1024, 'x')}});
-    EXPECT_EQ(large["ok"], true);
+    EXPECT_EQ(large["ok"], true) << large.dump().substr(0, 200);
     auto too_large = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", std::string(MAX_REQUEST_BYTES, 'x')}});
-    EXPECT_EQ(too_large, refusal(REQUEST_TOO_LARGE_TEXT));
+    EXPECT_EQ(too_large.dump().substr(0, 200), refusal(REQUEST_TOO_LARGE_TEXT).dump());
     EXPECT_EQ(shared->commands.calls.size(), 1u);
 }
 

@@ -364,9 +364,32 @@ TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsI
     EXPECT_EQ(area.x, 10);
     EXPECT_EQ(area.y, 60);
 
+    // A window counts as a web-view window only while it holds no view labelled otherwise.
+    EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{0});
+
     ASSERT_TRUE(on_worker([&] { return m_host.close_view("tab-0"); }));
     EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
     EXPECT_FALSE(m_host.view_url("tab-0"));
+    EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{1});
+}
+
+// GTK destroys the overlay and the child views with the window; the shell must touch none of
+// them afterwards (run under AddressSanitizer in the sanitizer build).
+TEST_F(Desktop, ClosingTheWindowWithAChildViewLeavesTheShellSafeToUseAndToEnd) {
+    start();
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html", ViewBounds{0, TAB_BAR_HEIGHT, 800, 500},
+                             std::nullopt, ""};
+    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(m_shell->find_view("tab-0")->widget()); }));
+    EXPECT_TRUE(m_host.close_window("quivra"));
+    ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
+    EXPECT_FALSE(m_shell->set_child_bounds("tab-0", ViewBounds{1, 2, 300, 200}));
+    EXPECT_FALSE(m_shell->close_child_view("tab-0"));
+    EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
+    EXPECT_EQ(m_shell->run(), 0);
+    m_host.detach();
+    m_shell.reset();
 }
 
 // The session vault as the web system's page reaches it: its own tab view at the web system's

@@ -26,7 +26,8 @@ struct SetupEnvironment {
 // In this order: the diagnostic test (with "--diagnostic" anywhere, diagnostic_dir = temporary_dir
 // / "vrel-quivra-diagnostic-<pid>", created 0700, or accepted only when it is a real directory of
 // ours); managing DesktopState, Tabs, Workspace, Sessions; managing Audio with journal_directory =
-// local_data_dir / "audio-recovery"; starting the thread that reports a pending audio recovery.
+// local_data_dir / "audio-recovery"; starting the task (on the blocking pool) that reports a
+// pending audio recovery.
 // A failure is returned (the shell then ends the process through fatal()).
 Result<void> setup(App&, SetupEnvironment const&);
 
