@@ -112,6 +112,10 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
     view->m_view = adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                                "user-content-manager",
                                                                view->m_content_manager.get(), nullptr)));
+    // No back/forward cache: a document restored from it keeps its page-side `listen` handlers,
+    // but the committed load clears the view's listeners, so it would never receive an event
+    // again. Going back or forward loads the document anew and it subscribes again.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view->m_view.get()), FALSE);
     view->connect_signals();
     return view;
 }

@@ -254,6 +254,31 @@ TEST_F(CommandChannel, ANewDocumentStartsWithoutListeners) {
     EXPECT_FALSE(bar.view().listens_to("desktop-tabs"));
 }
 
+// A document restored from the back/forward cache would keep its page-side subscriptions while
+// the view, which forgets listeners at every committed load, no longer delivers to them. The cache
+// is off for our views: going back or forward loads the document anew, and its new subscriptions work.
+TEST_F(CommandChannel, BackAndForwardAcrossAListeningPageLoadsItAnewAndItsNewSubscriptionsWork) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    ASSERT_EQ(bar.call("listen.js", {{"event", "desktop-tabs"}}), "listening");
+    page_at(bar, "vrel://localhost/probe.html");
+    EXPECT_FALSE(bar.view().listens_to("desktop-tabs"));
+
+    auto travel = [&](bool back, char const* url) {
+        back ? webkit_web_view_go_back(bar.view().web_view()) : webkit_web_view_go_forward(bar.view().web_view());
+        return run_until([&] { return bar.view().committed_url() == url && !webkit_web_view_is_loading(bar.view().web_view()); });
+    };
+    ASSERT_TRUE(travel(true, LOCAL_PAGE));
+    EXPECT_EQ(bar.call("listener_state.js", {}), "undefined");
+    ASSERT_EQ(bar.call("listen.js", {{"event", "desktop-tabs"}}), "listening");
+    bar.view().emit("desktop-tabs", R"({"revision":1})");
+    EXPECT_TRUE(run_until([&] { return Json::parse(bar.call("received.js", {{"event", "desktop-tabs"}})).size() == 1; }));
+
+    ASSERT_TRUE(travel(false, "vrel://localhost/probe.html"));
+    ASSERT_TRUE(travel(true, LOCAL_PAGE));
+    EXPECT_EQ(bar.call("listener_state.js", {}), "undefined");
+}
+
 } // namespace
 } // namespace vrel::shell::testing
 

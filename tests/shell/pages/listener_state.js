@@ -1,0 +1,3 @@
+// Function body: whether this document still holds subscriptions made before ("object") or was
+// loaded anew ("undefined").
+return typeof window.__unlisten;
