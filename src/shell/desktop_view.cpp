@@ -155,26 +155,7 @@ void DesktopView::connect_signals() {
 
 GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }
 
-// A view shows its first page before it goes anywhere else. A navigation asked for while that page
-// is still loading would cancel it and leave the view blank until the next page arrives (the tab
-// is sent to the web system as soon as it is created, on its connecting page): it waits until the
-// first page has finished loading, successfully or not. The latest such request wins.
-void DesktopView::load(std::string const& url) {
-    if (m_first_page_loading) {
-        m_next_url = url;
-        return;
-    }
-    if (!std::exchange(m_first_page_requested, true))
-        m_first_page_loading = true;
-    webkit_web_view_load_uri(m_view.get(), url.c_str());
-}
-
-void DesktopView::handle_first_page_finished() {
-    if (!std::exchange(m_first_page_loading, false))
-        return;
-    if (auto next = std::exchange(m_next_url, std::nullopt))
-        load(*next);
-}
+void DesktopView::load(std::string const& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
 
 void DesktopView::add_initialization_script(std::string const& source) {
     add_top_frame_script(m_content_manager.get(), source.c_str(), nullptr);
@@ -305,7 +286,6 @@ void DesktopView::handle_load_changed(int event) {
         case WEBKIT_LOAD_FINISHED:
             if (std::exchange(m_load_reported, false))
                 m_events.load_changed(m_label, LoadEvent::Finished, current_uri(), m_navigation_id);
-            handle_first_page_finished();
             return;
         }
     } catch (...) {

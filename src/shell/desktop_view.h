@@ -99,7 +99,6 @@ private:
     bool handle_decide_policy(WebKitPolicyDecision* decision, int type);
     bool handle_response_policy(WebKitResponsePolicyDecision* decision);
     bool handle_navigation_action(WebKitNavigationPolicyDecision* decision);
-    void handle_first_page_finished();
     void handle_create(char const* uri);
     void handle_title_changed();
     void handle_web_process_terminated();
@@ -119,10 +118,7 @@ private:
     // whether the load under way was reported (false for one that was refused or never started).
     std::uint64_t m_navigation_id = 0;
     bool m_load_reported = false;
-    // The view's first page is loading: a navigation asked for meanwhile waits in m_next_url.
-    bool m_first_page_loading = false;
-    bool m_first_page_requested = false;
-    std::optional<std::string> m_next_url;
+
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     GObjectPtr<WebKitWebView> m_view;
     std::string m_committed_url;
