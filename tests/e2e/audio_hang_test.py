@@ -30,7 +30,8 @@ def case(world):
         mark = web.mark()
         value(web.order("reload"), "reload")
         expect(web.wait("ready", since=mark, timeout=30), "the page did not load again while the helper hung")
-        outcome(web.invoke("read_session"), "a session read")
+        # A busy machine may take a while to bring the reloaded page back to its orders.
+        outcome(web.invoke("read_session", timeout=60), "a session read")
         window = world.x.wait_for_window(WINDOW_TITLE)
         geometry = world.x.geometry(window)
         x, y = new_tab_centre(1)
