@@ -80,6 +80,7 @@ class HttpsDouble:
         self._requests = []
         self._orders = []
         self._ordered_document = None
+        self._loaded_document = None
         self._condition = threading.Condition()
         double = self
 
@@ -138,15 +139,19 @@ class HttpsDouble:
             self._orders.append(order)
             self._condition.notify_all()
 
-    def _next_order(self, document):
-        # Orders go to the document that polled last: a poll left over from a page that was
-        # replaced gives up as soon as the new page asks, so that no order is lost with it.
+    def _next_order(self, poll):
+        # Orders go to the poll that came last ("<document>&<number>"): a poll left over from a
+        # page that was replaced, or one its page dropped, gives up as soon as a newer one asks,
+        # so that no order is lost with it.
+        document = poll.partition("&")[0]
         deadline = time.monotonic() + ORDER_POLL_SECONDS
         with self._condition:
-            self._ordered_document = document
+            self._ordered_document = poll
             self._condition.notify_all()
-            while self._ordered_document == document:
-                if self._orders:
+            while self._ordered_document == poll:
+                # Once a newer page has loaded, a poll of the one it replaced gets nothing: its
+                # connection may be gone already, and an order given to it would be lost.
+                if self._orders and self._loaded_document in (None, document):
                     order = self._orders.pop(0)
                     return Answer(200, json.dumps(order).encode(), "application/json")
                 left = deadline - time.monotonic()
@@ -166,6 +171,13 @@ class HttpsDouble:
     def _record(self, request):
         with self._condition:
             self._requests.append(request)
+            if request.path.split("?")[0] == REPORT_PATH:
+                try:
+                    report = json.loads(request.body)
+                except ValueError:
+                    report = {}
+                if isinstance(report, dict) and report.get("kind") == "loaded" and report.get("document"):
+                    self._loaded_document = report["document"]
             self._condition.notify_all()
 
     def requests(self, host=None):

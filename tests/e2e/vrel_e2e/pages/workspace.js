@@ -21,7 +21,7 @@ async function report(kind, detail) {
   await fetch(REPORT_PATH, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ kind, href: location.href, ...detail }),
+    body: JSON.stringify({ kind, href: location.href, document: documentId, ...detail }),
   });
 }
 
@@ -183,11 +183,15 @@ async function carryOut(order) {
   }
 }
 
+let polls = 0;
+
 async function followOrders() {
   for (;;) {
     let response;
     try {
-      response = await fetch(`${ORDER_PATH}?${documentId}`);
+      // Each poll is named: a poll the engine dropped (a navigation stopped by the desktop stops
+      // the page's loads too) must not take an order meant for the one that replaced it.
+      response = await fetch(`${ORDER_PATH}?${documentId}&${++polls}`);
     } catch {
       await new Promise((resolve) => setTimeout(resolve, 200));
       continue;
