@@ -1,7 +1,6 @@
 #include "app_fixture.h"
 
 #include "core/app/commands/command_arguments.h"
-#include "core/app/commands/pending_commands.h"
 
 #include <array>
 #include <string_view>
@@ -54,8 +53,7 @@ TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
     EXPECT_TRUE(answered);
 }
 
-TEST_F(DispatchTest, a_body_that_is_not_there_yet_answers_a_clear_text_after_the_caller_check) {
-    EXPECT_EQ(pending_command<NoArguments>(*app, "tab-0", NoArguments{}).error().text, COMMAND_NOT_YET_AVAILABLE);
+TEST_F(DispatchTest, a_caller_that_fails_the_check_gets_its_text_and_the_body_never_runs) {
     EXPECT_EQ(rejection("tabs_action", {{"action", "new"}}, "tab-0"), "Ação exclusiva da barra local");
 }
 

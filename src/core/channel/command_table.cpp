@@ -1,9 +1,7 @@
-// The 24 commands of the pages: name, argument decoder, caller check, body. Bodies that later
-// work provides are pending_command<…> until then; replace them here one by one.
+// The 24 commands of the pages: name, argument decoder, caller check, body.
 
 #include "core/app/audio_commands.h"
 #include "core/app/commands/desktop_ready.h"
-#include "core/app/commands/pending_commands.h"
 #include "core/app/commands/tab_action_commands.h"
 #include "core/app/commands/tab_commands.h"
 #include "core/app/commands/tabs_snapshot.h"
@@ -38,8 +36,6 @@ Result<void> tab_bar_or_quivra_or_local_origin(App& app, std::string_view label)
         return {};
     return quivra_or_local_origin(app, label);
 }
-
-template <typename Arguments> constexpr auto pending = &pending_command<Arguments>;
 
 constexpr auto COMMANDS = std::to_array<Command>({
     // Audio control: bodies run on the blocking pool.
