@@ -38,7 +38,9 @@ def case(world):
     probe = world.processes.start("web-probe", [world.web_probe, QUIVRA_ORIGIN + "/"], world.env)
     report = world.double.wait_for(lambda r: r.path == REPORT_PATH, timeout=30)
     expect(report is not None, f"WebKit did not reach the web system double: {(world.logs / 'web-probe.log').read_text()!r}")
-    expect(report.json() == {"kind": "loaded", "href": QUIVRA_ORIGIN + "/", "bridge": False},
+    loaded = report.json()
+    document = loaded.pop("document", None)
+    expect(isinstance(document, str) and document and loaded == {"kind": "loaded", "href": QUIVRA_ORIGIN + "/", "bridge": False},
            f"the fake web system reported {report.json()}")
     world.processes.stop(probe)
 
