@@ -169,7 +169,9 @@ async function carryOut(order) {
       settings = { ...settings, ...order.settings };
       return { ok: true, value: null };
     case "reload":
-      setTimeout(() => location.reload(), 50);
+      // After the order's outcome has reached the double (see followOrders): a reload before
+      // that would cancel the report, and the case would never learn the order was taken.
+      reloadAfterReport = true;
       return { ok: true, value: null };
     case "tone":
       return playTone();
@@ -184,6 +186,7 @@ async function carryOut(order) {
 }
 
 let polls = 0;
+let reloadAfterReport = false;
 
 async function followOrders() {
   for (;;) {
@@ -201,6 +204,8 @@ async function followOrders() {
     const order = await response.json();
     const outcome = await carryOut(order);
     await report("done", { order: order.id, state: { lease: state.lease, sequence: state.sequence }, ...outcome });
+    if (reloadAfterReport)
+      location.reload();
   }
 }
 
