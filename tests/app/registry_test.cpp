@@ -1,7 +1,10 @@
 #include "core/app/states.h"
 #include "platform/fake/fake_host.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vrel {
 namespace {
@@ -41,6 +44,29 @@ TEST_F(RegistryDeathTest, looking_up_a_missing_state_is_fatal_with_the_one_line)
             (void)audio_state(app);
         },
         ::testing::ExitedWithCode(FATAL_EXIT_CODE), "^\\[Vrel Quivra\\] Falha fatal no aplicativo desktop\n$");
+}
+
+// A command task that is still running while the App ends (the tab's creation, say, which goes on
+// to arm its load watchdog) reaches the runtime once more: that must meet a runtime that is
+// shutting down, never a missing one.
+TEST(AppLifetime, a_task_that_starts_more_work_while_the_app_ends_finds_its_runtime) {
+    using namespace std::chrono_literals;
+    FakeHost host;
+    auto app = std::make_unique<App>(host, std::make_unique<Runtime>(2, 1));
+    std::atomic<bool> started = false;
+    std::atomic<bool> follow_up_ran = false;
+    app->runtime().spawn([&started, &follow_up_ran, &runtime = app->runtime(), &ending = *app] {
+        started = true;
+        std::this_thread::sleep_for(200ms); // the App's end has begun meanwhile
+        EXPECT_EQ(&ending.runtime(), &runtime);
+        ending.runtime().spawn([&follow_up_ran] { follow_up_ran = true; });
+        ending.runtime().spawn_after(1h, [] { ADD_FAILURE() << "a timer armed during the end ran"; });
+    });
+    while (!started)
+        std::this_thread::yield();
+    app.reset();
+    // Work posted before the workers were joined still runs; a timer armed after shutdown never does.
+    EXPECT_TRUE(follow_up_ran);
 }
 
 } // namespace

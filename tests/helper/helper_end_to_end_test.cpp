@@ -60,9 +60,8 @@ protected:
 
     // `count` streams from players of their own, started together; every `muted_every`th muted.
     void play_others(int count, int muted_every = 0) {
-        for (int i = 0; i < count; ++i)
-            players.push_back(daemon.play());
-        ASSERT_TRUE(daemon.wait_for_sink_inputs(static_cast<std::size_t>(count)));
+        for (auto& player : daemon.play_all(std::vector<std::optional<std::uint32_t>>(static_cast<std::size_t>(count))))
+            players.push_back(std::move(player));
         int position = 0;
         for (auto const& [index, muted] : states())
             if (muted_every && position++ % muted_every == 0)

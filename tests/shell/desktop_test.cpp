@@ -80,7 +80,11 @@ protected:
         std::ofstream(state_file()) << text;
     }
 
-    void start(InitialVisibility visibility = InitialVisibility::Shown) {
+    // Whether the tab bar's "start" creates the tab view "tab-0" for real. Most cases open a view of
+    // that label themselves and hold the bar's start back, so that the two never race for it.
+    enum class BarStart { Held, Runs };
+
+    void start(InitialVisibility visibility = InitialVisibility::Shown, BarStart bar_start = BarStart::Held) {
         m_app = std::make_unique<App>(m_host);
         char const* args[] = {"vrel-quivra"};
         ASSERT_TRUE(setup(*m_app, SetupEnvironment{args, m_folder.path() / "tmp", m_folder.path() / "data",
@@ -90,6 +94,16 @@ protected:
         options.window_state_file = state_file();
         options.pages = serve_local_page;
         options.routing = app_routing(*m_app);
+        if (bar_start == BarStart::Held)
+            options.routing.invoke = [invoke = std::move(options.routing.invoke)](IncomingCommand incoming) {
+                // Held back: answered as a plain snapshot request, so the bar shows no warning.
+                auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
+                if (incoming.command == "tabs_action" && arguments.is_object() && arguments.value("action", "") == "start") {
+                    incoming.command = "tabs_snapshot";
+                    incoming.arguments_json = "{}";
+                }
+                return invoke(std::move(incoming));
+            };
         m_app_events = std::make_unique<AppEvents>(*m_app);
         m_events.next = m_app_events.get();
         options.events = &m_events;
@@ -152,7 +166,9 @@ TEST_F(Desktop, TheTabBarPageReachesTheCommandLayerThroughTheWholeChannel) {
 }
 
 TEST_F(Desktop, EventsEmittedThroughTheHostReachTheTabBarPage) {
-    start();
+    // The bar starts the tab for real here: its creation may still be under way when the case
+    // ends, and the App must end safely meanwhile.
+    start(InitialVisibility::Shown, BarStart::Runs);
     ASSERT_TRUE(wait_until_loaded(bar()));
     // The page listens before it asks for its first snapshot.
     ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));

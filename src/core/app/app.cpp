@@ -8,6 +8,9 @@ App::App(Host& host, std::unique_ptr<Runtime> runtime) : m_host(host), m_runtime
     check(m_runtime != nullptr);
 }
 
-App::~App() { m_runtime.reset(); }
+// The runtime shuts down while it is still in place: a task that is running meanwhile may reach it
+// again (a tab's creation arms its load watchdog), and finds it refusing new timers rather than
+// gone. It is destroyed first of the members, the states after it.
+App::~App() { m_runtime->shutdown(); }
 
 } // namespace vrel

@@ -88,6 +88,8 @@ class World:
         self.processes = ProcessSet(uuid.uuid4().hex, self.logs)
         stack.callback(self.processes.stop_all)
         self.env = self._base_environment()
+        if not display_name:
+            namespace.private_x_server_folders(self.root)
         self.display_name = display_name or display.start_xvfb(self.processes, self.env)
         self.env["DISPLAY"] = self.display_name
         if display_name and os.environ.get("XAUTHORITY"):

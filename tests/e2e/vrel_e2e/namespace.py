@@ -3,6 +3,7 @@
 import os
 import subprocess
 import sys
+from pathlib import Path
 
 INSIDE_MARK = "VREL_E2E_INSIDE_NAMESPACE"
 
@@ -50,6 +51,23 @@ def bring_up_network():
 def bind_file(source, target):
     """Bind-mounts a file over another one; visible only inside this mount namespace."""
     subprocess.run(["mount", "--bind", str(source), str(target)], check=True)
+
+
+def private_x_server_folders(root):
+    """Gives this namespace's X server folders of its own.
+
+    Every Xvfb in a network namespace of its own takes display :0, since it sees no other
+    server's abstract socket. They would all replace the socket file /tmp/.X11-unix/X0 and write
+    their compiled keymap to the same /var/lib/xkb/server-0.xkm, and a server that reads another
+    one's half-written keymap fails to start ("XKB: Failed to compile keymap")."""
+    sockets = Path("/tmp/.X11-unix")
+    sockets.mkdir(mode=0o1777, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", str(sockets)], check=True)
+    keymaps = Path("/var/lib/xkb")
+    if keymaps.is_dir():
+        private = root / "xkb"
+        private.mkdir()
+        subprocess.run(["mount", "--bind", str(private), str(keymaps)], check=True)
 
 
 def write_hosts(path, names, address=TEST_HOST_ADDRESS):

@@ -34,11 +34,22 @@ class Pulse:
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True)
 
     def play(self, name):
-        """Another application's stream, told apart by its application name."""
-        process = self._world.processes.start(
-            f"pacat-{name}", ["pacat", "--playback", "--raw", "--rate=8000", "--channels=1", "--format=s16le",
-                              "--latency-msec=250", f"--property=application.name={name}", "/dev/zero"], self.env)
-        if not wait_until(lambda: self.stream(name) is not None, 20):
+        """Another application's stream, told apart by its application name. Returns once the
+        stream is listed; a player that ends before that (the server refuses connections that come
+        too many at once) is started again."""
+        command = ["pacat", "--playback", "--raw", "--rate=8000", "--channels=1", "--format=s16le",
+                   "--latency-msec=250", f"--property=application.name={name}", "/dev/zero"]
+        process = self._world.processes.start(f"pacat-{name}", command, self.env)
+
+        def listed():
+            nonlocal process
+            if self.stream(name) is not None:
+                return True
+            if process.poll() is not None:
+                process = self._world.processes.start(f"pacat-{name}", command, self.env)
+            return False
+
+        if not wait_until(listed, 20):
             raise CaseFailure(f"the stream {name} did not come up")
         return process
 

@@ -1,9 +1,11 @@
 #include "pulse_daemon.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -13,6 +15,9 @@ namespace vrel::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A few connections at a time: the server refuses some of two dozen that come at once.
+constexpr std::size_t PLAYERS_AT_ONCE = 6;
 
 constexpr char CONFIGURATION[] = "load-module module-null-sink sink_name=vrel_test_sink rate=8000 channels=1\n"
                                  "load-module module-native-protocol-unix\n"
@@ -105,13 +110,47 @@ void PulseDaemon::kill9() {
     m_daemon = ChildProcess();
 }
 
-ChildProcess PulseDaemon::play(std::optional<std::uint32_t> process_id) const {
+ChildProcess PulseDaemon::start_player(std::optional<std::uint32_t> process_id) const {
     std::vector<std::string> arguments = {"pacat", "--playback", "--raw", "--rate=8000", "--channels=1",
                                           "--format=s16le", "--latency-msec=250"};
     if (process_id)
         arguments.push_back("--property=application.process.id=" + std::to_string(*process_id));
     arguments.push_back("/dev/zero");
     return ChildProcess::spawn({.arguments = arguments, .environment_overrides = client_environment()});
+}
+
+std::vector<ChildProcess> PulseDaemon::play_all(std::vector<std::optional<std::uint32_t>> const& process_ids) const {
+    std::vector<ChildProcess> players;
+    for (std::size_t first = 0; first < process_ids.size(); first += PLAYERS_AT_ONCE) {
+        std::size_t end = std::min(first + PLAYERS_AT_ONCE, process_ids.size());
+        for (std::size_t i = first; i < end; ++i)
+            players.push_back(start_player(process_ids[i]));
+        bool listed = poll_until(
+            [&] {
+                std::set<std::string> named;
+                for (auto const& input : sink_inputs())
+                    if (input["properties"].contains("application.process.id"))
+                        named.insert(input["properties"]["application.process.id"].get<std::string>());
+                bool all = true;
+                for (std::size_t i = first; i < end; ++i) {
+                    auto id = process_ids[i].value_or(static_cast<std::uint32_t>(players[i].pid()));
+                    if (named.contains(std::to_string(id)))
+                        continue;
+                    all = false;
+                    if (!players[i].running())
+                        players[i] = start_player(process_ids[i]);
+                }
+                return all;
+            },
+            20s);
+        if (!listed)
+            throw std::runtime_error("a player's stream did not come up; see " + (m_root / "daemon.log").string());
+    }
+    return players;
+}
+
+ChildProcess PulseDaemon::play(std::optional<std::uint32_t> process_id) const {
+    return std::move(play_all({process_id}).front());
 }
 
 void PulseDaemon::add_plumbing_stream() const {

@@ -36,8 +36,12 @@ public:
     // Points this test program's own libpulse at the daemon.
     void adopt_environment() const;
 
-    // Starts a playing stream. With a process id it is set as the stream's
-    // application.process.id; otherwise the player's own id stands there.
+    // Starts playing streams, one per entry: with a process id it is set as the stream's
+    // application.process.id; otherwise the player's own id stands there. Returns once every
+    // stream is listed. The server refuses connections that come too many at once, so the players
+    // start in small groups, and one that ends before its stream shows is started again.
+    std::vector<ChildProcess> play_all(std::vector<std::optional<std::uint32_t>> const& process_ids) const;
+    // One such stream.
     ChildProcess play(std::optional<std::uint32_t> process_id = std::nullopt) const;
     // Adds a stream that no application owns (a loopback between two null sinks).
     void add_plumbing_stream() const;
@@ -53,6 +57,8 @@ public:
     std::optional<std::uint32_t> wait_for_process(std::uint32_t process_id) const;
 
 private:
+    ChildProcess start_player(std::optional<std::uint32_t> process_id) const;
+
     std::filesystem::path m_root;
     ChildProcess m_daemon;
 };
