@@ -169,10 +169,11 @@ TEST_F(TabEventsTest, tab_open_link_opens_only_https_addresses_of_the_web_system
     EXPECT_EQ(rejection("tab_open_link", {{"url", "https://quivra.vrel.com.br/a"}}, "tab-0"), NOT_CONNECTED);
     connect_workspace_page();
     struct Case {
-        char const* url;
+        std::string url;
         std::string expected; // the url sent, or the rejection
         bool sent;
     };
+    using namespace std::string_literals;
     for (auto const& c : std::vector<Case>{
              {"https://quivra.vrel.com.br/a?b=1#c", "https://quivra.vrel.com.br/a?b=1#c", true},
              {"https://QUIVRA.vrel.com.br:443", "https://quivra.vrel.com.br/", true},
@@ -182,6 +183,16 @@ TEST_F(TabEventsTest, tab_open_link_opens_only_https_addresses_of_the_web_system
              {"http://quivra.vrel.com.br/a", "Endereço não autorizado", false},
              {"blob:https://quivra.vrel.com.br/1", "Endereço não autorizado", false},
              {"https://quivra.vrel.com.br:8443/a", "Endereço não autorizado", false},
+             // No URL can be written for these: dot segments leave "//" at the start of a path
+             // without a host.
+             {"https:/.//x", "Endereço inválido", false},
+             {"https:%2e///x", "Endereço inválido", false},
+             {"http:/..//x", "Endereço inválido", false},
+             {"https:..///x", "Endereço inválido", false},
+             {"a:/..//b", "Endereço inválido", false},
+             // An address holding a NUL is no address, whatever comes before it.
+             {"https://quivra.vrel.com.br\0@evil.com"s, "Endereço inválido", false},
+             {"https://quivra.vrel.com.br/a\0"s, "Endereço inválido", false},
          }) {
         SCOPED_TRACE(c.url);
         auto const before = workspace_commands().size();

@@ -1,7 +1,11 @@
 // The public URL parsing corpus: for every case that names an origin, ours is exactly that origin
-// or a refusal ("null"), never another one; every URL that fails to parse has no origin.
+// or a refusal ("null"), never another one; every URL that fails to parse has no origin. Every
+// text of the corpus also goes through each URL reader without a GLib warning.
 
 #include "core/util/origin.h"
+#include "core/util/url.h"
+
+#include <glib.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -31,12 +36,20 @@ void check(Tally& tally, std::string const& url, std::string const& expected) {
     ADD_FAILURE() << "url " << url << " gave " << origin << ", expected " << expected;
 }
 
-TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
+// The corpus, or none when it is not beside the project.
+std::optional<nlohmann::json> read_corpus() {
     std::filesystem::path const corpus = VREL_URL_CORPUS;
     if (!std::filesystem::exists(corpus))
-        GTEST_SKIP() << "URL corpus not found at " << corpus << "; skipping";
+        return std::nullopt;
     std::ifstream in(corpus);
-    auto const cases = nlohmann::json::parse(in);
+    return nlohmann::json::parse(in);
+}
+
+TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
+    auto const corpus = read_corpus();
+    if (!corpus)
+        GTEST_SKIP() << "URL corpus not found at " << VREL_URL_CORPUS << "; skipping";
+    auto const& cases = *corpus;
 
     // Inputs parsed without a base, as a page's URL reaches us, and every serialised URL (the
     // form WebKit hands over for a committed document).
@@ -66,6 +79,36 @@ TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
     // Refusals stay few: we refuse only what a browser would have to repair or IDNA-check.
     EXPECT_LE(inputs.refused, 40);
     EXPECT_LE(hrefs.refused, 8);
+}
+
+// Runs every reader over `text`; their answers are checked elsewhere, here only that they give one.
+void read_in_every_way(std::string const& text) {
+    static_cast<void>(vrel::serialize_origin(text));
+    static_cast<void>(vrel::is_local_origin(text));
+    static_cast<void>(vrel::is_quivra_origin(text));
+    static_cast<void>(vrel::normalize_absolute_url(text));
+    static_cast<void>(vrel::url_scheme(text));
+    static_cast<void>(vrel::url_query(text));
+    static_cast<void>(vrel::is_absolute_url(text));
+}
+
+TEST(UrlCorpus, every_text_reads_without_a_glib_warning_and_every_serialised_url_is_readable) {
+    auto const corpus = read_corpus();
+    if (!corpus)
+        GTEST_SKIP() << "URL corpus not found at " << VREL_URL_CORPUS << "; skipping";
+    // A warning or critical means a reader handed GLib something it refuses: it ends the test.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
+    for (auto const& entry : *corpus) {
+        if (!entry.is_object())
+            continue;
+        read_in_every_way(entry["input"].get<std::string>());
+        if (entry.contains("href")) {
+            std::string const href = entry["href"];
+            read_in_every_way(href);
+            // What a browser writes for a URL it parsed is a URL we can read.
+            EXPECT_TRUE(vrel::is_absolute_url(href)) << "href " << href;
+        }
+    }
 }
 
 } // namespace
