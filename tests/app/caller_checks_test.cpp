@@ -56,7 +56,11 @@ TEST_F(CallerChecksTest, ensure_quivra_origin_admits_tabs_and_the_owner_at_the_w
         {"view gone", "tab-0", Role::TabRecord, std::nullopt, NO, GONE},
         {"view gone, not a tab either", "tab-9", Role::Neither, std::nullopt, NO, GONE},
         {"no URL", "tab-0", Role::TabRecord, "", YES, GONE},
-        {"an unparsable URL", "tab-0", Role::TabRecord, "not a url", YES, REFUSED},
+        {"an unparsable URL", "tab-0", Role::TabRecord, "not a url", YES, GONE},
+        {"an unparsable URL, not a tab either", "tab-9", Role::Neither, "http://[::1/", YES, GONE},
+        {"a URL holding a NUL", "tab-0", Role::TabRecord, std::string("https://quivra.vrel.com.br\0/", 28), NO, GONE},
+        {"plain-HTTP local form", "tab-0", Role::TabRecord, "http://vrel.localhost/recovery.html", YES, REFUSED},
+        {"HTTPS local form on a port", "tab-0", Role::TabRecord, "https://vrel.localhost:8443/", YES, REFUSED},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,12 +89,13 @@ TEST_F(CallerChecksTest, ensure_local_bar_admits_only_the_tab_bar_at_the_local_o
     };
     auto const cases = std::vector<Case>{
         {"quivra", "vrel://localhost/index.html", ""},
-        {"quivra", "http://vrel.localhost/index.html", ""},
-        {"quivra", "https://vrel.localhost:8080/", ""},
+        {"quivra", "http://vrel.localhost/index.html", "Ação exclusiva da barra local"},
+        {"quivra", "https://vrel.localhost:8080/", "Ação exclusiva da barra local"},
         {"quivra", "vrel://evil/index.html", "Ação exclusiva da barra local"},
         {"quivra", "http://localhost/", "Ação exclusiva da barra local"},
         {"quivra", QUIVRA_URL, "Ação exclusiva da barra local"},
         {"quivra", std::nullopt, GONE},
+        {"quivra", "not a url", GONE},
         {"tab-0", "vrel://localhost/recovery.html", "Ação exclusiva da barra local"},
         {"Quivra", "vrel://localhost/index.html", "Ação exclusiva da barra local"},
     };
@@ -123,6 +128,8 @@ TEST_F(CallerChecksTest, ensure_workspace_origin_admits_only_tab_0_at_the_web_sy
         {"quivra", LOCAL_URL, WORKSPACE_REFUSED},
         {"tab-1", QUIVRA_URL, WORKSPACE_REFUSED},
         {"tab-0", std::nullopt, GONE},
+        {"tab-0", "not a url", GONE},
+        {"tab-1", "not a url", WORKSPACE_REFUSED},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.url.value_or("<gone>"));

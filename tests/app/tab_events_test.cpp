@@ -53,6 +53,7 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
     auto const refuse = NavigationDecision::Refuse;
     for (auto const& c : std::vector<Case>{
              {"vrel://localhost/recovery.html?recovery=1", allow, false},
+             {"vrel://localhost:9/recovery.html", allow, false},
              {"https://quivra.vrel.com.br/app/inicio", allow, false},
              {"https://quivra.vrel.com.br:443/x", allow, false},
              {"blob:https://quivra.vrel.com.br/0b7c-11", allow, false},
@@ -65,6 +66,11 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
              {"javascript:alert(1)", refuse, false},
              {"file:///etc/passwd", refuse, false},
              {"blob:https://example.com/1", refuse, false},
+             // Local forms this program never serves: some other program's page on a local port,
+             // an ordinary address like any other.
+             {"http://vrel.localhost:8000/", refuse, true},
+             {"https://vrel.localhost/recovery.html?recovery=1", refuse, true},
+             {"http://vrel.localhost/", refuse, true},
          }) {
         SCOPED_TRACE(c.url);
         host.clear_operations();
@@ -87,6 +93,9 @@ TEST_F(TabEventsTest, a_link_the_system_cannot_open_is_reported_in_a_dialog) {
 TEST_F(TabEventsTest, the_tab_bar_keeps_its_own_local_navigation_rule) {
     EXPECT_EQ(events.navigation_requested("quivra", "vrel://localhost/index.html"), NavigationDecision::Allow);
     EXPECT_EQ(events.navigation_requested("quivra", QUIVRA_URL), NavigationDecision::Refuse);
+    for (auto url : {"http://vrel.localhost/index.html", "https://vrel.localhost/index.html",
+                     "http://vrel.localhost:8000/"})
+        EXPECT_EQ(events.navigation_requested("quivra", url), NavigationDecision::Refuse) << url;
     EXPECT_TRUE(host.operations().empty());
 }
 
@@ -146,6 +155,7 @@ TEST_F(TabEventsTest, only_the_recovery_pages_failure_form_and_blob_pages_clear_
              {"blob:https://quivra.vrel.com.br/1", LoadEvent::Finished, true},
              {"https://quivra.vrel.com.br/app", LoadEvent::Finished, false},
              {"https://example.com/?recovery=1", LoadEvent::Finished, false},
+             {"http://vrel.localhost/recovery.html?recovery=1", LoadEvent::Finished, false},
          }) {
         SCOPED_TRACE(c.url);
         {

@@ -101,43 +101,43 @@ TEST(Origin, quivra_origin_is_an_exact_match_of_the_serialised_origin) {
 struct LocalCase {
     std::string_view url;
     bool local;
-    bool served;
 };
 
 constexpr LocalCase LOCAL_CASES[] = {
-    {"vrel://localhost", true, true},
-    {"vrel://localhost/", true, true},
-    {"vrel://localhost/index.html?x#y", true, true},
-    {"vrel://localhost:8080/recovery.html", true, true},
-    {"vrel://user:pw@localhost/", true, true},
-    {"VREL://localhost/", true, true},
-    {"http://vrel.localhost/", true, false},
-    {"https://vrel.localhost/", true, false},
-    {"http://vrel.localhost:1430/recovery.html", true, false},
-    {"HTTPS://VREL.LOCALHOST/", true, false},
-    {"vrel://LOCALHOST/", false, false}, // the host of a custom scheme keeps its case
-    {"vrel://other/", false, false},
-    {"vrel:///index.html", false, false},
-    {"vrel:localhost/index.html", false, false},
-    {"http://localhost/", false, false},
-    {"https://localhost/", false, false},
-    {"http://evil.vrel.localhost/", false, false},
-    {"http://vrel.localhost.evil.example/", false, false},
-    {"ws://vrel.localhost/", false, false},
-    {"ftp://vrel.localhost/", false, false},
-    {"vrel://localhost\\@evil/", false, false},
-    {"http://vrel.localhost\\@evil.example/", false, false},
-    {"vrel://local\thost/", false, false},
-    {"https://quivra.vrel.com.br/", false, false},
-    {"about:blank", false, false},
-    {"", false, false},
+    {"vrel://localhost", true},
+    {"vrel://localhost/", true},
+    {"vrel://localhost/index.html?x#y", true},
+    {"vrel://localhost:8080/recovery.html", true},
+    {"vrel://user:pw@localhost/", true},
+    {"VREL://localhost/", true},
+    {"http://vrel.localhost/", false},
+    {"https://vrel.localhost/", false},
+    {"http://vrel.localhost:1430/recovery.html", false},
+    {"HTTPS://VREL.LOCALHOST/", false},
+    {"http://vrel.localhost:5173/", false},
+    {"vrel://LOCALHOST/", false}, // the host of a custom scheme keeps its case
+    {"vrel://other/", false},
+    {"vrel:///index.html", false},
+    {"vrel:localhost/index.html", false},
+    {"http://localhost/", false},
+    {"https://localhost/", false},
+    {"http://evil.vrel.localhost/", false},
+    {"http://vrel.localhost.evil.example/", false},
+    {"ws://vrel.localhost/", false},
+    {"ftp://vrel.localhost/", false},
+    {"vrel://localhost\\@evil/", false},
+    {"http://vrel.localhost\\@evil.example/", false},
+    {"vrel://local\thost/", false},
+    {"https://quivra.vrel.com.br/", false},
+    {"about:blank", false},
+    {"", false},
 };
 
-TEST(Origin, recognises_the_three_forms_of_the_local_origin) {
-    for (auto const& row : LOCAL_CASES) {
+// Only the form this program serves is local. The plain-HTTP and HTTPS "vrel.localhost" forms are
+// loopback addresses that any local program can answer on, at any port.
+TEST(Origin, only_the_served_form_is_the_local_origin) {
+    for (auto const& row : LOCAL_CASES)
         EXPECT_EQ(vrel::is_local_origin(row.url), row.local) << "url: " << row.url;
-        EXPECT_EQ(vrel::is_served_local_origin(row.url), row.served) << "url: " << row.url;
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/app/states.h"
 #include "core/config/identity.h"
 #include "core/util/origin.h"
+#include "core/util/url.h"
 
 #include <algorithm>
 #include <string>
@@ -11,10 +12,11 @@ namespace vrel {
 
 namespace {
 
-// An empty URL is "no valid URL" as well as a view that is gone.
+// A view that is gone, an empty URL and a text that reads as no URL at all are the same: the
+// caller's URL cannot be read.
 Result<std::string> read_url(App& app, std::string_view label) {
     auto url = app.host().view_url(label);
-    if (!url || url->empty())
+    if (!url || !is_absolute_url(*url))
         return fail(ORIGIN_UNAVAILABLE);
     return url;
 }

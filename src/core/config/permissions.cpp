@@ -136,7 +136,7 @@ Table const& table() {
 bool origin_matches(CapabilityOrigin origin, std::string_view page_url) {
     // Only the local form this program serves counts as local: a page at "http(s)://vrel.localhost"
     // is somebody else's and gets no local grant.
-    bool const local = is_served_local_origin(page_url);
+    bool const local = is_local_origin(page_url);
     switch (origin) {
     case CapabilityOrigin::Local:
         return local;

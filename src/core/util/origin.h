@@ -23,13 +23,11 @@ inline constexpr std::string_view LOCAL_ORIGIN = "vrel://localhost";
 // serialises as "null": use is_local_origin() for the embedded pages.
 std::string serialize_origin(std::string_view url);
 
-// True for the three forms of the local origin: "vrel://localhost" (any port, path, query,
-// fragment or user information), and "http://vrel.localhost" or "https://vrel.localhost".
+// True for the local origin, the one form this program serves its pages from: "vrel://localhost"
+// (any port, path, query, fragment or user information). "http://vrel.localhost" and
+// "https://vrel.localhost" are not local: nothing of ours answers there, but any program on the
+// machine can, at any port.
 bool is_local_origin(std::string_view url);
-
-// True only for the form of the local origin that this program really serves ("vrel://localhost").
-// The plain-HTTP and HTTPS "*.localhost" forms are never served here: a page there is not ours.
-bool is_served_local_origin(std::string_view url);
 
 // True when serialize_origin(url) is exactly the web system's origin (QUIVRA_ORIGIN).
 bool is_quivra_origin(std::string_view url);

@@ -394,16 +394,6 @@ std::string serialize_origin(std::string_view url) { return tuple_origin(url, fa
 
 bool is_local_origin(std::string_view url) {
     auto const authority = read_authority(url);
-    if (!authority)
-        return false;
-    if (authority->scheme == LOCAL_SCHEME)
-        return authority->host == "localhost";
-    return (authority->scheme == "http" || authority->scheme == "https") &&
-           authority->host == std::string(LOCAL_SCHEME) + ".localhost";
-}
-
-bool is_served_local_origin(std::string_view url) {
-    auto const authority = read_authority(url);
     return authority && authority->scheme == LOCAL_SCHEME && authority->host == "localhost";
 }
 
