@@ -44,14 +44,20 @@ GObjectPtr<WebKitUserContentManager> channel_content_manager() {
     return manager;
 }
 
+// The whole string, by its length: a page's string may hold a NUL, and reading it as a C string
+// would end it there ("read_session\0" would be taken for "read_session").
 std::optional<std::string> string_property(JSCValue* object, char const* name) {
     if (!jsc_value_is_object(object))
         return std::nullopt;
     auto property = adopt(jsc_value_object_get_property(object, name));
     if (!jsc_value_is_string(property.get()))
         return std::nullopt;
-    GCharPtr text(jsc_value_to_string(property.get()));
-    return std::string(text.get());
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(property.get()));
+    if (!bytes)
+        return std::nullopt;
+    gsize size = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data != nullptr ? data : "", size);
 }
 
 nlohmann::json parse_arguments(std::string const& text) {

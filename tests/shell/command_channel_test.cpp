@@ -130,6 +130,37 @@ TEST_F(CommandChannel, EachKindOfCallerGetsExactlyItsGrantsAndTheExactTexts) {
     }
 }
 
+// A name is the whole text the page sent: one holding a NUL names no command, whatever comes before
+// the NUL, and is refused by the permission table like any other unknown name.
+TEST_F(CommandChannel, ACommandNameHoldingANulIsNoCommand) {
+    using namespace std::string_literals;
+    struct Case {
+        char const* label;
+        char const* page;
+        std::string command;
+    };
+    Case const cases[] = {
+        {"quivra", LOCAL_PAGE, "tabs_snapshot\0"s},
+        {"quivra", LOCAL_PAGE, "tabs_action\0tabs_snapshot"s},
+        {"quivra", LOCAL_PAGE, "\0tabs_snapshot"s},
+        {"tab-0", WEB_SYSTEM_PAGE, "read_session\0"s},
+        {"tab-0", WEB_SYSTEM_PAGE, "plugin:event|listen\0"s},
+    };
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<TestView>> views;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.label) + " calls " + Json(test.command).dump());
+        auto& view = views[{test.label, test.page}];
+        if (!view) {
+            view = std::make_unique<TestView>(shared->context, shared->routing, test.label);
+            page_at(*view, test.page);
+        }
+        auto answer = Json::parse(
+            view->call("invoke_named.js", {{"name", Json(test.command).dump()}, {"args", R"({"action":"new"})"}}));
+        EXPECT_EQ(answer, refusal("Command " + test.command + " not allowed by ACL"));
+    }
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
 TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
     TestView tab(shared->context, shared->routing, "tab-0");
     page_at(tab, OTHER_SITE_PAGE);
