@@ -303,11 +303,12 @@ void DesktopView::handle_load_changed(int event) {
 // never loads is the load watchdog's to replace.
 bool DesktopView::handle_load_failed(char const* failing_uri, GError const* error) {
     // The engine cannot show this address in any frame (a mailto: or tel: link, an unknown
-    // scheme): the top frame asked for it, so it is put to DesktopEvents like any navigation,
-    // whose handler decides where it goes.
+    // scheme): the top frame asked for it (a view reports only its top frame's loads), so it is
+    // put to DesktopEvents like any navigation, whose handler decides where it goes.
     if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
         try {
-            m_events.navigation_requested(m_label, failing_uri != nullptr ? failing_uri : "");
+            m_events.navigation_requested(m_label, failing_uri != nullptr ? failing_uri : "",
+                                          NavigationSource{.top_frame = true});
         } catch (...) {
         }
     }
@@ -343,15 +344,18 @@ bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type)
 // Navigation actions come for every frame without saying which, so addresses the engine can show
 // are decided when their response arrives (below). An address it can never show (a mailto: or
 // tel: link, another application's scheme) has no response: it is put to DesktopEvents now,
-// before the engine starts a load that could only fail, whichever frame asked for it.
+// before the engine starts a load that could only fail, with whether a person's click or key
+// started it, since the frame that asked may be any of the page's.
 bool DesktopView::handle_navigation_action(WebKitNavigationPolicyDecision* decision) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri == nullptr || engine_shows_scheme(uri))
         return false;
+    NavigationSource source{.top_frame = false,
+                            .user_gesture = webkit_navigation_action_is_user_gesture(action) == TRUE};
     NavigationDecision answer = NavigationDecision::Refuse;
     try {
-        answer = m_events.navigation_requested(m_label, uri);
+        answer = m_events.navigation_requested(m_label, uri, source);
     } catch (...) {
     }
     if (answer == NavigationDecision::Allow)
@@ -369,7 +373,7 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
     char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     NavigationDecision answer = NavigationDecision::Refuse;
     try {
-        answer = m_events.navigation_requested(m_label, uri != nullptr ? uri : "");
+        answer = m_events.navigation_requested(m_label, uri != nullptr ? uri : "", NavigationSource{.top_frame = true});
     } catch (...) {
     }
     if (answer == NavigationDecision::Allow)

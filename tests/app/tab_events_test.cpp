@@ -13,6 +13,8 @@ using nlohmann::json;
 using Lines = std::vector<std::string>;
 
 constexpr char NOT_CONNECTED[] = "A Quivra web precisa estar atualizada e conectada para abrir abas compartilhadas.";
+// The top frame's own navigation, as the view reports a document about to replace the shown one.
+constexpr NavigationSource TOP_FRAME{.top_frame = true};
 
 class TabEventsTest : public AppTest {
 protected:
@@ -74,7 +76,7 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
          }) {
         SCOPED_TRACE(c.url);
         host.clear_operations();
-        EXPECT_EQ(events.navigation_requested("tab-0", c.url), c.decision);
+        EXPECT_EQ(events.navigation_requested("tab-0", c.url, TOP_FRAME), c.decision);
         EXPECT_EQ(host.operations(), c.handed_to_the_system ? Lines{std::string("open ") + c.url} : Lines{});
     }
     EXPECT_TRUE(host.messages().empty());
@@ -82,7 +84,7 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
 
 TEST_F(TabEventsTest, a_link_the_system_cannot_open_is_reported_in_a_dialog) {
     host.set_open_result(fail("no handler"));
-    EXPECT_EQ(events.navigation_requested("tab-0", "https://example.com/"), NavigationDecision::Refuse);
+    EXPECT_EQ(events.navigation_requested("tab-0", "https://example.com/", TOP_FRAME), NavigationDecision::Refuse);
     events.new_window_requested("tab-0", "https://example.com/");
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{
                                    {"Não foi possível abrir o link no navegador.", MessageKind::Error},
@@ -91,12 +93,42 @@ TEST_F(TabEventsTest, a_link_the_system_cannot_open_is_reported_in_a_dialog) {
 }
 
 TEST_F(TabEventsTest, the_tab_bar_keeps_its_own_local_navigation_rule) {
-    EXPECT_EQ(events.navigation_requested("quivra", "vrel://localhost/index.html"), NavigationDecision::Allow);
-    EXPECT_EQ(events.navigation_requested("quivra", QUIVRA_URL), NavigationDecision::Refuse);
+    EXPECT_EQ(events.navigation_requested("quivra", "vrel://localhost/index.html", TOP_FRAME),
+              NavigationDecision::Allow);
+    EXPECT_EQ(events.navigation_requested("quivra", QUIVRA_URL, TOP_FRAME), NavigationDecision::Refuse);
     for (auto url : {"http://vrel.localhost/index.html", "https://vrel.localhost/index.html",
                      "http://vrel.localhost:8000/"})
-        EXPECT_EQ(events.navigation_requested("quivra", url), NavigationDecision::Refuse) << url;
+        EXPECT_EQ(events.navigation_requested("quivra", url, TOP_FRAME), NavigationDecision::Refuse) << url;
     EXPECT_TRUE(host.operations().empty());
+}
+
+TEST_F(TabEventsTest, only_the_top_frame_or_a_persons_click_hands_an_address_to_the_system) {
+    struct Case {
+        NavigationSource source;
+        bool handed_to_the_system;
+    };
+    for (auto const* url : {"mailto:contato@example.com", "tel:+551130000000", "https://example.com/page"}) {
+        for (auto const& c : std::vector<Case>{
+                 {{.top_frame = true, .user_gesture = false}, true},
+                 {{.top_frame = true, .user_gesture = true}, true},
+                 // Some frame, maybe of another site, on a person's click or key.
+                 {{.top_frame = false, .user_gesture = true}, true},
+                 // Some frame sending itself there from a script or a timer.
+                 {{.top_frame = false, .user_gesture = false}, false},
+             }) {
+            SCOPED_TRACE(std::string(url) + (c.source.top_frame ? " top frame" : " any frame") +
+                         (c.source.user_gesture ? ", gesture" : ""));
+            host.clear_operations();
+            EXPECT_EQ(events.navigation_requested("tab-0", url, c.source), NavigationDecision::Refuse);
+            EXPECT_EQ(host.operations(), c.handed_to_the_system ? Lines{std::string("open ") + url} : Lines{});
+        }
+    }
+    // What the tab shows is the same whoever asks.
+    EXPECT_EQ(events.navigation_requested("tab-0", "https://quivra.vrel.com.br/app", NavigationSource{}),
+              NavigationDecision::Allow);
+    EXPECT_EQ(events.navigation_requested("tab-0", "vrel://localhost/recovery.html", NavigationSource{}),
+              NavigationDecision::Allow);
+    EXPECT_TRUE(host.messages().empty());
 }
 
 TEST_F(TabEventsTest, a_new_window_of_the_web_system_becomes_one_of_its_tabs_and_never_a_window) {

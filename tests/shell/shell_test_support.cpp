@@ -67,10 +67,13 @@ std::vector<std::string> RecordingEvents::lines_starting(std::string const& pref
     return found;
 }
 
-NavigationDecision RecordingEvents::navigation_requested(std::string_view label, std::string_view url) {
+NavigationDecision RecordingEvents::navigation_requested(std::string_view label, std::string_view url,
+                                                         NavigationSource source) {
     lines.push_back("navigation " + std::string(label) + " " + std::string(url));
+    navigation_sources.push_back(std::string(url) + (source.top_frame ? " top_frame" : " any_frame") +
+                                 (source.user_gesture ? " gesture" : " no_gesture"));
     if (next != nullptr)
-        return next->navigation_requested(label, url);
+        return next->navigation_requested(label, url, source);
     return navigation_rule ? navigation_rule(url) : NavigationDecision::Allow;
 }
 

@@ -46,7 +46,7 @@ struct RecordingCommands {
 
 // Records every window and view event as one line of text, in order, and answers: navigations
 // and closes by its rules (allowed, closed by default), or as `next` answers when one is given
-// (`next` also receives every event).
+// (`next` also receives every event). What a navigation's source says is kept beside the lines.
 //   "navigation <label> <url>"   "new_window <label> <url>"   "title <label> <title>"
 //   "load <label> started|committed|finished <id> <url>"       "process_ended <label>"
 //   "close <label>"   "resized <label>"   "menu <item id>"
@@ -56,11 +56,14 @@ public:
     CloseDecision close_decision = CloseDecision::Close;
     DesktopEvents* next = nullptr;
     std::vector<std::string> lines;
+    // Each navigation's address with its source, as "<url> top_frame|any_frame gesture|no_gesture".
+    std::vector<std::string> navigation_sources;
 
     // The lines that begin with `prefix`.
     std::vector<std::string> lines_starting(std::string const& prefix) const;
 
-    NavigationDecision navigation_requested(std::string_view label, std::string_view url) override;
+    NavigationDecision navigation_requested(std::string_view label, std::string_view url,
+                                            NavigationSource source) override;
     void new_window_requested(std::string_view label, std::string_view url) override;
     void title_changed(std::string_view label, std::string_view title) override;
     void load_changed(std::string_view label, LoadEvent event, std::string_view url,

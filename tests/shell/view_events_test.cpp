@@ -1,16 +1,21 @@
 // What a web view of ours reports to DesktopEvents, with real WebKit views: navigations of the top
-// frame (whose refusal keeps the page) and not of its subframes, new windows that never open,
-// titles, the stages of each load with one number per load, and the end of its web process.
+// frame (whose refusal keeps the page) and not of its subframes, except to addresses the engine
+// cannot show, which any frame's are, with whether a person's click asked for them; new windows
+// that never open, titles, the stages of each load with one number per load, and the end of its
+// web process.
 
 #include "shell_test_support.h"
 
 #include "core/config/permissions.h"
+#include "shell/glib_handles.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <memory>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +38,32 @@ struct Shared {
     });
 };
 Shared* shared = nullptr;
+
+// The other site's pages (tests/shell/pages), served by a scheme of its own.
+void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    auto body = read_test_file(path.substr(path.find_last_of('/') + 1));
+    auto stream = adopt(g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
+                                                            static_cast<gssize>(body.size()), g_free));
+    webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(body.size()), "text/html");
+}
+
+// A person's click with the first button at (x, y) of the view, as GTK hands it to the widget.
+void click(GtkWidget* widget, double x, double y) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+    for (auto type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        // The event holds a reference to its window, dropped when it is freed.
+        std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gdk_event_new(type), gdk_event_free);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        gdk_event_set_device(event.get(), pointer);
+        gtk_widget_event(widget, event.get());
+    }
+}
 
 class ViewEvents : public ::testing::Test {
 protected:
@@ -87,6 +118,41 @@ TEST_F(ViewEvents, AnAddressTheEngineCannotShowIsPutToDesktopEventsAndThePageSta
     run_until([] { return false; }, 1);
     EXPECT_EQ(m_view.view().committed_url(), EVENTS_PAGE);
     EXPECT_STREQ(webkit_web_view_get_uri(m_view.view().web_view()), EVENTS_PAGE);
+}
+
+TEST_F(ViewEvents, AnyFramesTimerAsksForAddressesTheEngineCannotShowWithoutAPersonsGesture) {
+    // A frame of another site, a sandboxed srcdoc frame and a data: frame each send themselves to
+    // a mailto: or tel: address from a timer.
+    auto for_the_system = [&] {
+        std::vector<std::string> found;
+        for (auto const& line : m_view.events().navigation_sources)
+            if (line.starts_with("mailto:") || line.starts_with("tel:"))
+                found.push_back(line);
+        std::ranges::sort(found);
+        return found;
+    };
+    m_view.load_url("vrel://localhost/frames_to_system.html");
+    ASSERT_TRUE(run_until([&] { return for_the_system().size() == 3; })) << ::testing::PrintToString(for_the_system());
+    EXPECT_EQ(for_the_system(), (std::vector<std::string>{
+                                    "mailto:dados@vrel.com.br any_frame no_gesture",
+                                    "mailto:quadro@vrel.com.br any_frame no_gesture",
+                                    "tel:+5511900000001 any_frame no_gesture",
+                                }));
+    // The top frame's own document, when its response arrived.
+    EXPECT_EQ(m_view.events().navigation_sources.front(),
+              "vrel://localhost/frames_to_system.html top_frame no_gesture");
+    EXPECT_EQ(m_view.view().committed_url(), "vrel://localhost/frames_to_system.html");
+}
+
+TEST_F(ViewEvents, APersonsClickOnAMailLinkInAFrameIsReportedAsTheirGesture) {
+    m_view.events().navigation_rule = [](std::string_view url) {
+        return url.starts_with("mailto:") ? NavigationDecision::Refuse : NavigationDecision::Allow;
+    };
+    m_view.load_url("vrel://localhost/frame_link.html");
+    ASSERT_EQ(m_view.call("frame_loaded.js", {}), "loaded");
+    click(m_view.view().widget(), 100, 100);
+    ASSERT_TRUE(run_until([&] { return has_line("navigation tab-0 mailto:clique@vrel.com.br"); }));
+    EXPECT_EQ(m_view.events().navigation_sources.back(), "mailto:clique@vrel.com.br any_frame gesture");
 }
 
 TEST_F(ViewEvents, NewWindowsAreReportedAndNeverOpened) {
@@ -174,5 +240,7 @@ int main(int argc, char** argv) {
         return 1;
     vrel::shell::testing::Shared shared;
     vrel::shell::testing::shared = &shared;
+    webkit_web_context_register_uri_scheme(shared.context.get(), vrel::shell::testing::OTHER_SITE_SCHEME,
+                                           vrel::shell::testing::serve_other_site, nullptr, nullptr);
     return RUN_ALL_TESTS();
 }

@@ -19,10 +19,11 @@ bool is_tab_view(std::string_view label) { return label != MAIN_LABEL; }
 
 bool allow_local_navigation(std::string_view url) { return is_local_origin(url); }
 
-NavigationDecision AppEvents::navigation_requested(std::string_view label, std::string_view url) {
+NavigationDecision AppEvents::navigation_requested(std::string_view label, std::string_view url,
+                                                   NavigationSource source) {
     if (!is_tab_view(label))
         return allow_local_navigation(url) ? NavigationDecision::Allow : NavigationDecision::Refuse;
-    return on_tab_navigation(m_app, url);
+    return on_tab_navigation(m_app, url, source);
 }
 
 void AppEvents::new_window_requested(std::string_view label, std::string_view url) {

@@ -18,7 +18,8 @@ public:
     // `app` must outlive the shell that reports to this object.
     explicit AppEvents(App& app) : m_app(app) {}
 
-    NavigationDecision navigation_requested(std::string_view label, std::string_view url) override;
+    NavigationDecision navigation_requested(std::string_view label, std::string_view url,
+                                            NavigationSource source) override;
     void new_window_requested(std::string_view label, std::string_view url) override;
     void title_changed(std::string_view label, std::string_view title) override;
     void load_changed(std::string_view label, LoadEvent event, std::string_view url,

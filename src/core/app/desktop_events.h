@@ -15,6 +15,15 @@ namespace vrel {
 enum class NavigationDecision { Allow, Refuse };
 enum class CloseDecision { Close, Keep };
 
+// What the engine tells about who asked for a navigation. It names the frame only for a document
+// that is about to replace the top frame's: an address it can never show (a mailto: or tel: link,
+// another application's scheme) is reported at once, for whichever frame asked, a frame of another
+// site, a sandboxed or a data: frame included, and then `top_frame` is false.
+struct NavigationSource {
+    bool top_frame = false;    // known to be the top frame's own navigation
+    bool user_gesture = false; // a person's click or key started it, in whichever frame
+};
+
 // The stages of a top-frame load of a web view. A load that fails still finishes.
 enum class LoadEvent { Started, Committed, Finished };
 
@@ -22,9 +31,13 @@ class DesktopEvents {
 public:
     virtual ~DesktopEvents() = default;
 
-    // A navigation of the top frame of the web view `label` to `url` is about to start (a link, a
-    // script, a form, a reload, back or forward). Subframe navigations are not reported.
-    virtual NavigationDecision navigation_requested(std::string_view label, std::string_view url) = 0;
+    // A navigation of the web view `label` to `url` (a link, a script, a form, a reload, back or
+    // forward): the top frame's at the address whose document is about to replace the shown one
+    // (after any redirects), and any frame's to an address the engine can never show, before any
+    // load starts. A subframe's navigation to an address the engine shows is not reported. A
+    // refusal keeps the frame's document.
+    virtual NavigationDecision navigation_requested(std::string_view label, std::string_view url,
+                                                    NavigationSource source) = 0;
 
     // The page in the web view `label` asked for a new window showing `url` (window.open, a link
     // with a target, a middle click). The shell never creates one.

@@ -19,6 +19,10 @@ constexpr auto SYSTEM_HANDLED_SCHEMES = std::to_array<std::string_view>({"tel", 
 
 bool is_http_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
+// The system's handler starts another program: only for the top frame's own navigation or on a
+// person's click or key, never for a frame that sends itself there from a script or a timer.
+bool may_reach_system(NavigationSource source) { return source.top_frame || source.user_gesture; }
+
 void open_with_system(App& app, std::string_view url, char const* failure_text) {
     app.host().open_with_system(std::string(url), [&app, failure_text](Result<void> opened) {
         if (!opened)
@@ -55,11 +59,11 @@ bool is_recovery_page_in_failure_form(std::string_view url) {
 
 } // namespace
 
-NavigationDecision on_tab_navigation(App& app, std::string_view url) {
+NavigationDecision on_tab_navigation(App& app, std::string_view url, NavigationSource source) {
     if (is_local_origin(url) || is_quivra_origin(url))
         return NavigationDecision::Allow;
     auto const scheme = url_scheme(url);
-    if (std::ranges::find(SYSTEM_HANDLED_SCHEMES, scheme) != SYSTEM_HANDLED_SCHEMES.end())
+    if (std::ranges::find(SYSTEM_HANDLED_SCHEMES, scheme) != SYSTEM_HANDLED_SCHEMES.end() && may_reach_system(source))
         open_with_system(app, url, LINK_OPEN_IN_BROWSER_FAILED);
     return NavigationDecision::Refuse;
 }

@@ -20,8 +20,10 @@ inline constexpr char LINK_OPEN_IN_BROWSER_FAILED[] = "Não foi possível abrir 
 inline constexpr char LINK_OPEN_FAILED[] = "Não foi possível abrir o link.";
 
 // Local pages and the web system's origin load in the tab; "tel", "http", "https" and "mailto"
-// addresses go to the system's default handler instead; everything else is refused silently.
-NavigationDecision on_tab_navigation(App&, std::string_view url);
+// addresses go to the system's default handler instead, when the top frame asked for them or a
+// person's click or key did; everything else is refused silently. So no frame of another site
+// can start the person's mail or phone program, let alone again and again, without a click.
+NavigationDecision on_tab_navigation(App&, std::string_view url, NavigationSource source);
 
 // Never opens a window: the web system's https and blob addresses become one of its tabs (a task
 // runs open_link_as_tab), other http and https addresses go to the system's default handler.

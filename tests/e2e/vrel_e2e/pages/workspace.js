@@ -5,7 +5,8 @@
 //   ready    - once it connected and sent its first tab list (or at once when told not to connect);
 //   command  - every "desktop-workspace-command" payload, as received;
 //   confirm  - the answer of workspace_confirm_close when a "quit" asked for it;
-//   done     - the outcome of each order the case gave (see ORDER_PATH).
+//   done     - the outcome of each order the case gave (see ORDER_PATH);
+//   frame    - every message a frame of the page posted to it (see the order "frames").
 // Like the real web system it keeps tabs of its own, mirrors them with workspace_sync and answers
 // "quit" with workspace_exit (after workspace_confirm_close when the settings ask for it).
 const REPORT_PATH = "/__e2e/report";
@@ -154,6 +155,23 @@ async function audioRounds(rounds) {
   return { ok: true, value: { acquire, release } };
 }
 
+// Frames the case puts into the page: each is {src} or {srcdoc}, with a sandbox and a style when
+// given. What they post to this window is reported as "frame".
+function addFrames(frames) {
+  for (const described of frames) {
+    const frame = document.createElement("iframe");
+    for (const name of ["sandbox", "style", "srcdoc", "src"])
+      if (described[name] !== undefined)
+        frame.setAttribute(name, described[name]);
+    document.body.append(frame);
+  }
+  return { ok: true, value: frames.length };
+}
+
+window.addEventListener("message", (event) => {
+  report("frame", { message: String(event.data) });
+});
+
 // Orders of the case: the page carries them out and reports the outcome.
 async function carryOut(order) {
   switch (order.op) {
@@ -177,6 +195,8 @@ async function carryOut(order) {
       return playTone();
     case "audio-rounds":
       return audioRounds(order.rounds);
+    case "frames":
+      return addFrames(order.frames);
     case "acquire":
       // As the calls page does: with the identity the desktop gave this document.
       return attempt("desktop_audio_acquire", { documentId: window.__VREL_QUIVRA_AUDIO_DOCUMENT__ });
