@@ -5,6 +5,7 @@
 
 #include "core/audio/helper_exchange.h"
 #include "platform/audio_helper/spawned_audio_helper.h"
+#include "files.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ int children() {
         auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // A process may end between the listing and the reading: its text is then empty.
+        auto text = test::read_file(entry.path() / "stat");
         auto close = text.rfind(')');
         if (close == std::string::npos || text.size() < close + 4)
             continue;

@@ -5,6 +5,7 @@
 // web process.
 
 #include "shell_test_support.h"
+#include "files.h"
 
 #include "core/config/permissions.h"
 #include "shell/glib_handles.h"
@@ -210,8 +211,8 @@ std::vector<pid_t> web_processes() {
         auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the reading: its text is then empty.
+        auto text = test::read_file(entry.path() / "stat");
         auto close = text.rfind(')');
         if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos)
             continue;
