@@ -104,5 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         R"({"version":"1.0.4","url":"https://h/a b","signature":"c2ln"})",
         R"({"version":"1.0.4","url":"file:///etc/passwd","signature":"c2ln"})"));
 
+// The reader sees every byte it is given: a NUL byte does not end the manifest early.
+TEST(UpdateManifestReading, RefusesTextHiddenBehindANulByte) {
+    std::string const manifest = R"({"version":"1.0.4","url":"https://h/p","signature":"c2ln"})";
+    for (auto const& text : {manifest + std::string(1, '\0'), manifest + std::string(1, '\0') + "junk",
+                             manifest + std::string(1, '\0') + R"({"version":"9.9.9"})",
+                             std::string(R"({"version":"1.0.4","url":"https://h/p","signature":"c2)") +
+                                 std::string(1, '\0') + R"(ln"})"})
+        EXPECT_FALSE(read_update_manifest(text).has_value()) << text.size() << " bytes";
+}
+
 } // namespace
 } // namespace vrel

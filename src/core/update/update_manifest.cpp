@@ -1,6 +1,7 @@
 #include "core/update/update_manifest.h"
 
 #include "core/update/semantic_version.h"
+#include "core/util/json_input.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +11,9 @@ namespace vrel {
 
 namespace {
 
-// Parses without exceptions and refuses a repeated member of the manifest object, where nlohmann
-// would let the last one win. Only the top level is tracked: every allowed member is a string, so
-// anything nested is refused anyway.
+// Parses every byte, also after a NUL byte, without exceptions, and refuses a repeated member of
+// the manifest object, where nlohmann would let the last one win. Only the top level is tracked:
+// every allowed member is a string, so anything nested is refused anyway.
 Result<nlohmann::json> parse_object(std::string_view text) {
     bool duplicate = false;
     std::set<std::string> top_keys;
@@ -22,7 +23,9 @@ Result<nlohmann::json> parse_object(std::string_view text) {
             duplicate = true;
         return true;
     };
-    auto document = nlohmann::json::parse(text.begin(), text.end(), callback, false);
+    std::string storage;
+    auto input = whole_json_input(text, storage);
+    auto document = nlohmann::json::parse(input.begin(), input.end(), callback, false);
     if (document.is_discarded())
         return fail("manifest is not JSON");
     if (duplicate)
