@@ -44,7 +44,8 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) noexc
 
 void ask_question_dialog(Question const& question, std::function<void(bool accepted)> answered) {
     assert_main_thread();
-    auto type = question.kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_QUESTION;
+    // The kind decides the icon, as for a message: the buttons make it a question.
+    auto type = question.kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GtkDialogFlags{}, type, GTK_BUTTONS_NONE, "%s", question.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());

@@ -472,6 +472,10 @@ TEST_F(Desktop, AQuestionWaitsForTheUsersAnswerOffTheMainThread) {
     ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
     auto* dialog = message_dialogs().front();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Vrel Quivra");
+    // A question of kind information shows the information icon, not the question mark.
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    g_object_get(dialog, "message-type", &type, nullptr);
+    EXPECT_EQ(type, GTK_MESSAGE_INFO);
     EXPECT_FALSE(answered.load());
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(run_until([&] { return answered.load(); }));
