@@ -218,10 +218,39 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"download_failed_silent", [](Script& s) { s.download_fails = true; }, UpdateMode::Silent,
                     std::nullopt, INSTALL_FAILED_LINE.c_str(), true},
         OutcomeCase{"install_failed", [](Script& s) { s.install_fails = true; }, UpdateMode::Visible,
-                    ShownMessage{UPDATE_INSTALL_FAILED, MessageKind::Error}, "", true},
-        OutcomeCase{"restart_failed", [](Script& s) { s.restart_fails = true; }, UpdateMode::Visible,
                     ShownMessage{UPDATE_INSTALL_FAILED, MessageKind::Error}, "", true}),
     [](auto const& info) { return std::string(info.param.name); });
+
+// The new program file is in place when starting it fails: nothing may say the update was not
+// installed or that the old version was kept. The window and the person's work stay, one line
+// names the failure, and `updating` stays set so that this process never installs again.
+class UpdateFlowRelaunchFailure : public UpdateFlowTest, public ::testing::WithParamInterface<UpdateMode> {};
+
+TEST_P(UpdateFlowRelaunchFailure, KeepsTheWindowSaysSoOnStandardErrorAndNeverInstallsAgain) {
+    script->restart_fails = true;
+    host.set_question_answer(true);
+    testing::internal::CaptureStderr();
+    run_flow(GetParam());
+    auto standard_error = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(script->recorded(),
+              (std::vector<std::string>{"build", "check", "download 1.0.4", "install new", "restart"}));
+    EXPECT_TRUE(host.messages().empty());
+    EXPECT_TRUE(host.exit_requests().empty()) << "the window and the person's work stay";
+    EXPECT_TRUE(updating());
+    EXPECT_EQ(standard_error,
+              "[Vrel Quivra] A nova versão foi instalada, mas não pôde ser iniciada: cannot start\n");
+    EXPECT_EQ(standard_error.find("preservada"), std::string::npos);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"title quivra Vrel Quivra — Baixando atualização…",
+                                                  "title quivra Vrel Quivra"}));
+
+    // A later check in this process starts nothing; a visible one says that one runs already.
+    start_update_check(*app, UpdateMode::Visible);
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{UPDATE_ALREADY_RUNNING, MessageKind::Information}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UpdateFlowRelaunchFailure, ::testing::Values(UpdateMode::Visible, UpdateMode::Silent),
+                         [](auto const& info) { return info.param == UpdateMode::Visible ? "visible" : "silent"; });
 
 TEST_F(UpdateFlowTest, TitleFailuresGoToStandardErrorAndNeverStopTheFlow) {
     host.set_question_answer(true);

@@ -52,12 +52,13 @@ std::string question_text(std::string const& version) {
     return UPDATE_QUESTION_BEFORE_VERSION + version + UPDATE_QUESTION_AFTER_VERSION;
 }
 
-enum class FlowEnd { Ended, ProcessEnding };
+enum class FlowEnd { Ended, ProcessEnding, RelaunchFailed };
 
-// The flow up to its end: answers the pending message, if any, or that the process is ending.
+// The flow up to its end. Ended: the pending message, if any. RelaunchFailed: the new program file
+// is in place but could not be started; the text is the cause.
 struct FlowOutcome {
     FlowEnd end = FlowEnd::Ended;
-    std::optional<std::string> pending;
+    std::optional<std::string> text;
 };
 
 FlowOutcome pending(char const* text) { return {FlowEnd::Ended, std::string(text)}; }
@@ -84,13 +85,19 @@ FlowOutcome check_ask_and_install(App& app, UpdateMode mode) {
     auto program = (*updater)->download(update);
     if (!program)
         return pending(UPDATE_INSTALL_FAILED);
+    // A failed install leaves the old program file in place: only then is "not installed" true.
     if (!(*updater)->install(*program))
         return pending(UPDATE_INSTALL_FAILED);
-    // The new program file is in place; a program that cannot be started again leaves this one
-    // running, and the user is told the update did not take.
-    if (!(*updater)->restart())
-        return pending(UPDATE_INSTALL_FAILED);
+    if (auto started = (*updater)->restart(); !started)
+        return {FlowEnd::RelaunchFailed, std::move(started.error().text)};
     return {FlowEnd::ProcessEnding, std::nullopt};
+}
+
+// The new version is installed but did not start. This process runs on, with its window and the
+// person's work; `updating` stays set, so it never installs the same package a second time.
+void report_relaunch_failure(App& app, std::string const& cause) {
+    set_main_title(app, UPDATE_RESTORED_TITLE, UPDATE_TITLE_RESTORE_FAILED_LINE);
+    write_line(DIAGNOSTIC_LINE_PREFIX + std::string(UPDATE_RELAUNCH_FAILED) + cause + "\n");
 }
 
 void run_update_check(App& app, UpdateMode mode) {
@@ -100,14 +107,16 @@ void run_update_check(App& app, UpdateMode mode) {
         app.host().request_exit(0);
         return;
     }
+    if (outcome.end == FlowEnd::RelaunchFailed)
+        return report_relaunch_failure(app, *outcome.text);
     desktop_state(app).updating.store(false);
     set_main_title(app, UPDATE_RESTORED_TITLE, UPDATE_TITLE_RESTORE_FAILED_LINE);
-    if (!outcome.pending)
+    if (!outcome.text)
         return;
     if (mode == UpdateMode::Silent)
-        write_line(DIAGNOSTIC_LINE_PREFIX + *outcome.pending + "\n");
+        write_line(DIAGNOSTIC_LINE_PREFIX + *outcome.text + "\n");
     else
-        show_message(app, std::move(*outcome.pending), MessageKind::Error);
+        show_message(app, std::move(*outcome.text), MessageKind::Error);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 // answer to its question, which no worker and never the main thread may do. It builds an updater
 // (see updater.h), checks, asks, shows progress in the main window's title, downloads, verifies,
 // installs and ends the process with code 0, or reports its one outcome: a dialog through
-// show_message, or, in a silent flow, one line on standard error.
+// show_message, or, in a silent flow, one line on standard error. When the new program file is in
+// place but cannot be started, the process runs on with its window, only a line on standard error
+// says so, and `updating` stays set: no second flow of this process installs again.
 
 #include "core/util/result.h"
 

@@ -18,6 +18,8 @@ inline constexpr char UPDATE_DOWNLOADING_TITLE[] = "Vrel Quivra — Baixando atu
 inline constexpr char UPDATE_RESTORED_TITLE[] = "Vrel Quivra";
 inline constexpr char UPDATE_INSTALL_FAILED[] =
     "A atualização não foi instalada. Download ou assinatura inválida. A versão atual foi preservada.";
+// Standard error only, followed by the cause: the new program file is in place, starting it failed.
+inline constexpr char UPDATE_RELAUNCH_FAILED[] = "A nova versão foi instalada, mas não pôde ser iniciada: ";
 inline constexpr char UPDATE_PROGRESS_TITLE_FAILED_LINE[] = "[Vrel Quivra] Título de progresso indisponível\n";
 inline constexpr char UPDATE_TITLE_RESTORE_FAILED_LINE[] = "[Vrel Quivra] Título da Quivra indisponível\n";
 inline constexpr char DIAGNOSTIC_LINE_PREFIX[] = "[Vrel Quivra] ";
