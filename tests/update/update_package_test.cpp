@@ -10,11 +10,20 @@
 namespace vrel::update::test {
 namespace {
 
+// MS-DOS attribute bits of the external attributes' low byte.
+constexpr zip_uint32_t DOS_VOLUME = 0x08;
+constexpr zip_uint32_t DOS_FOLDER = 0x10;
+constexpr zip_uint32_t DOS_ARCHIVE = 0x20;
+// Windows: a reparse point (a link or a junction).
+constexpr zip_uint32_t WINDOWS_REPARSE_POINT = 0x400;
+
 struct Entry {
     std::string name;
     std::string content;
-    mode_t mode = S_IFREG | 0755; // 0: no Unix attributes
+    mode_t mode = S_IFREG | 0755; // the upper half of the external attributes
     bool directory = false;
+    zip_uint8_t made_by = ZIP_OPSYS_UNIX;
+    zip_uint32_t dos_attributes = 0; // the lower half
 };
 
 // A ZIP archive made in memory with libzip.
@@ -42,9 +51,8 @@ std::vector<std::uint8_t> make_archive(std::vector<Entry> const& entries) {
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         }
         EXPECT_GE(index, 0) << entry.name;
-        if (entry.mode != 0)
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(entry.mode) << 16);
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, entry.made_by,
+                                         (static_cast<zip_uint32_t>(entry.mode) << 16) | entry.dos_attributes);
     }
     EXPECT_EQ(zip_close(archive), 0);
     zip_source_open(buffer);
@@ -67,10 +75,30 @@ TEST(UpdatePackage, GivesTheProgramFileOfAnArchiveWithThatOneEntry) {
     EXPECT_EQ(std::string(program->begin(), program->end()), PROGRAM);
 }
 
-TEST(UpdatePackage, TakesAnEntryWithoutUnixAttributesAsTheRegularFileItNames) {
-    auto program = read_update_package(make_archive({{"vrel-quivra", PROGRAM, 0}}));
+// Archives made elsewhere than on Unix may carry no Unix mode: their entry is the regular file it
+// names when its MS-DOS attributes say so.
+struct MadeByCase {
+    char const* name;
+    Entry entry;
+};
+
+class UpdatePackageMadeBy : public ::testing::TestWithParam<MadeByCase> {};
+
+TEST_P(UpdatePackageMadeBy, TakesARegularFile) {
+    auto program = read_update_package(make_archive({GetParam().entry}));
     ASSERT_TRUE(program.has_value()) << program.error().text;
+    EXPECT_EQ(std::string(program->begin(), program->end()), PROGRAM);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdatePackageMadeBy,
+    ::testing::Values(MadeByCase{"unix", {"vrel-quivra", PROGRAM, S_IFREG | 0644}},
+                      MadeByCase{"msdos", {"vrel-quivra", PROGRAM, 0, false, ZIP_OPSYS_DOS, DOS_ARCHIVE}},
+                      MadeByCase{"ntfs", {"vrel-quivra", PROGRAM, 0, false, ZIP_OPSYS_WINDOWS_NTFS, DOS_ARCHIVE}},
+                      MadeByCase{"ntfs_with_a_unix_mode",
+                                 {"vrel-quivra", PROGRAM, S_IFREG | 0755, false, ZIP_OPSYS_WINDOWS_NTFS, DOS_ARCHIVE}},
+                      MadeByCase{"macos", {"vrel-quivra", PROGRAM, S_IFREG | 0755, false, ZIP_OPSYS_OS_X}}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     char const* name;
@@ -92,6 +120,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdatePackageRefusal,
                                            RefusalCase{"a_link", {{"vrel-quivra", "/bin/sh", S_IFLNK | 0777}}},
                                            RefusalCase{"a_folder", {{"vrel-quivra/", "", S_IFDIR | 0755, true}}},
                                            RefusalCase{"a_device", {{"vrel-quivra", "", S_IFCHR | 0644}}},
+                                           RefusalCase{"an_empty_file", {{"vrel-quivra", ""}}},
+                                           RefusalCase{"a_unix_entry_of_no_kind", {{"vrel-quivra", PROGRAM, 0755}}},
+                                           RefusalCase{"a_unix_entry_without_any_mode", {{"vrel-quivra", PROGRAM, 0}}},
+                                           RefusalCase{"a_link_made_on_macos",
+                                                       {{"vrel-quivra", "/bin/sh", S_IFLNK | 0777, false,
+                                                         ZIP_OPSYS_OS_X}}},
+                                           RefusalCase{"a_link_made_on_ntfs",
+                                                       {{"vrel-quivra", "/bin/sh", S_IFLNK | 0777, false,
+                                                         ZIP_OPSYS_WINDOWS_NTFS, DOS_ARCHIVE}}},
+                                           RefusalCase{"a_folder_made_on_msdos",
+                                                       {{"vrel-quivra", PROGRAM, 0, false, ZIP_OPSYS_DOS, DOS_FOLDER}}},
+                                           RefusalCase{"a_volume_label_made_on_msdos",
+                                                       {{"vrel-quivra", PROGRAM, 0, false, ZIP_OPSYS_DOS, DOS_VOLUME}}},
+                                           RefusalCase{"a_folder_made_on_unix_by_its_msdos_bit",
+                                                       {{"vrel-quivra", PROGRAM, S_IFREG | 0755, false, ZIP_OPSYS_UNIX,
+                                                         DOS_FOLDER}}},
+                                           RefusalCase{"a_reparse_point_made_on_ntfs",
+                                                       {{"vrel-quivra", PROGRAM, 0, false, ZIP_OPSYS_WINDOWS_NTFS,
+                                                         DOS_ARCHIVE | WINDOWS_REPARSE_POINT}}},
                                            RefusalCase{"another_name", {{"vrel-quivra.exe", PROGRAM}}},
                                            RefusalCase{"a_path_with_a_slash", {{"bin/vrel-quivra", PROGRAM}}},
                                            RefusalCase{"a_path_that_climbs", {{"../vrel-quivra", PROGRAM}}},

@@ -38,21 +38,28 @@ Result<Archive> open_archive(std::span<std::uint8_t const> bytes) {
     return Archive(archive);
 }
 
-// Only a file made on a Unix system says what kind it is; it must say "regular". Archives made
-// elsewhere carry no kind, and their entry is taken as the regular file it names.
+// Bits of the lower half of the external attributes that some system reads as "not a file": the
+// MS-DOS volume label, folder and device bits, and the Windows reparse point (a link or junction).
+constexpr zip_uint32_t NOT_A_FILE_BITS = 0x08 | 0x10 | 0x40 | 0x400;
+
+// The entry must be plainly a regular file whatever system made it. Unix keeps the file's mode in
+// the upper half, and it must say "regular"; other systems may leave it empty, but where they fill
+// it in, extractors read it as a mode too, so it must say "regular" there as well. The lower half
+// holds MS-DOS and Windows attributes on every system, and none of them may say folder, volume,
+// device or link.
 Result<void> check_regular(zip_t* archive) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, 0, 0, &system, &attributes) != 0)
         return fail("cannot read the entry's attributes");
-    if (system == ZIP_OPSYS_UNIX) {
-        auto mode = static_cast<mode_t>(attributes >> 16);
-        if (mode != 0 && !S_ISREG(mode))
-            return fail("the entry is not a regular file");
-    }
+    auto mode = static_cast<mode_t>(attributes >> 16);
+    bool mode_given = mode != 0 || system == ZIP_OPSYS_UNIX;
+    if (mode_given && !S_ISREG(mode))
+        return fail("the entry is not a regular file");
+    if ((attributes & NOT_A_FILE_BITS) != 0)
+        return fail("the entry is not a regular file");
     return {};
 }
-
 } // namespace
 
 Result<std::vector<std::uint8_t>> read_update_package(std::span<std::uint8_t const> bytes,
@@ -71,6 +78,8 @@ Result<std::vector<std::uint8_t>> read_update_package(std::span<std::uint8_t con
         return fail("the entry is not the program file");
     if (stat.encryption_method != ZIP_EM_NONE)
         return fail("the entry is encrypted");
+    if (stat.size == 0)
+        return fail("the program file is empty");
     if (stat.size > max_program_bytes)
         return fail("the program file is too large");
     TRY(check_regular(archive.get()));

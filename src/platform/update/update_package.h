@@ -1,6 +1,7 @@
 #pragma once
 // The update package: a ZIP archive that holds exactly one regular file, the new program file
-// "vrel-quivra", at its top level. Anything else is refused: more entries, a folder, a link, an
+// "vrel-quivra", at its top level. Anything else is refused: more entries, a folder, a link or
+// anything but plainly a regular file, whatever system made the archive, an empty entry, an
 // encrypted entry, another name (so no "/" and no ".."), an entry larger than the cap. The archive
 // is read from memory; nothing is written anywhere.
 //
