@@ -1,5 +1,6 @@
 #include "platform/update/program_file.h"
 
+#include "elf_fixture.h"
 #include "signing_kit.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@
 namespace vrel::update::test {
 namespace {
 
-std::vector<std::uint8_t> const NEW_PROGRAM = bytes_of("#!/bin/sh\necho new\n");
+std::vector<std::uint8_t> const NEW_PROGRAM = native_elf_image().bytes();
+std::string const NEW_PROGRAM_TEXT(NEW_PROGRAM.begin(), NEW_PROGRAM.end());
 
 std::vector<std::string> folder_entries(std::filesystem::path const& folder) {
     std::vector<std::string> names;
@@ -35,7 +37,7 @@ TEST(ProgramFile, ReplacingPutsTheNewExecutableFileInPlaceAndLeavesNothingBeside
 
     auto replaced = replace_program_file(target, NEW_PROGRAM);
     ASSERT_TRUE(replaced.has_value()) << replaced.error().text;
-    EXPECT_EQ(read_file(target), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(read_file(target), NEW_PROGRAM_TEXT);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
@@ -85,6 +87,21 @@ TEST(ProgramFile, AWriteThatFailsHalfwayRemovesTheNewFileAndLeavesTheProgramUnto
     EXPECT_FALSE(replaced.has_value());
     EXPECT_EQ(read_file(target), "old program");
     EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+}
+
+// Only a program of the kind this machine runs may take the program file's place: anything else
+// would leave a program file that cannot start.
+TEST(ProgramFile, BytesThatAreNoProgramForThisMachineAreRefusedBeforeAnythingIsWritten) {
+    auto other_machine = native_elf_image();
+    other_machine.header.e_machine = other_machine.header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    for (auto const& program : {bytes_of("/bin/sh"), bytes_of("#!/bin/sh\necho new\n"), other_machine.bytes()}) {
+        TempDir folder;
+        auto target = folder.path() / "vrel-quivra";
+        write_file(target, "old program");
+        EXPECT_FALSE(replace_program_file(target, program).has_value()) << program.size() << " bytes";
+        EXPECT_EQ(read_file(target), "old program");
+        EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+    }
 }
 
 TEST(ProgramFile, AMissingFolderFailsAndCreatesNothing) {

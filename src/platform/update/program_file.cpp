@@ -1,5 +1,7 @@
 #include "platform/update/program_file.h"
 
+#include "platform/update/program_image.h"
+
 #include "core/util/write_all.h"
 #include "core/util/unique_fd.h"
 
@@ -77,6 +79,7 @@ Result<std::vector<std::string>> own_arguments() {
 }
 
 Result<void> replace_program_file(std::filesystem::path const& target, std::span<std::uint8_t const> program) {
+    TRY(check_native_program(program));
     auto folder_path = target.parent_path();
     UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())

@@ -23,8 +23,9 @@ Result<std::filesystem::path> running_program_path();
 Result<std::vector<std::string>> own_arguments();
 
 // Writes `program` beside `target` (O_EXCL, O_NOFOLLOW, mode 0755), flushes it, renames it over
-// `target` and flushes the folder. Any failure before the rename removes the new file and leaves
-// `target` as it was; a folder that may not be written is such a failure.
+// `target` and flushes the folder. Bytes that are no program of the kind this machine runs (see
+// program_image.h) are refused before anything is written. Any failure before the rename removes
+// the new file and leaves `target` as it was; a folder that may not be written is such a failure.
 Result<void> replace_program_file(std::filesystem::path const& target, std::span<std::uint8_t const> program);
 
 // Starts `program` with `arguments` (arguments[0] included) in a session of its own, standard
