@@ -11,7 +11,9 @@
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sstream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -118,6 +120,73 @@ TEST(ProgramFile, TheRunningProgramIsFoundAndItsArgumentsRead) {
     auto arguments = own_arguments();
     ASSERT_TRUE(arguments.has_value()) << arguments.error().text;
     EXPECT_FALSE(arguments->empty());
+}
+
+// A copy of `sleep` running from `folder`/`name`, as another instance of the program runs from
+// its program file; stopped and reaped at the end of the test.
+class RunningCopy {
+public:
+    RunningCopy(std::filesystem::path const& folder, std::string const& name) : m_file(folder / name) {
+        std::filesystem::copy_file("/bin/sleep", m_file);
+        ::chmod(m_file.c_str(), 0755);
+        char const* argv[] = {name.c_str(), "600", nullptr};
+        // glibc's posix_spawn returns once the new program runs (or failed to).
+        EXPECT_EQ(::posix_spawn(&m_pid, m_file.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    }
+    ~RunningCopy() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    RunningCopy(RunningCopy const&) = delete;
+    RunningCopy& operator=(RunningCopy const&) = delete;
+
+    std::filesystem::path const& file() const { return m_file; }
+    std::filesystem::path exe_link() const { return "/proc/" + std::to_string(m_pid) + "/exe"; }
+
+private:
+    std::filesystem::path m_file;
+    pid_t m_pid = 0;
+};
+
+TEST(ProgramFile, AProgramRunningFromItsFileIsFoundThere) {
+    TempDir folder;
+    for (auto const& name : {"vrel-quivra", "vrel-quivra (deleted)"}) {
+        RunningCopy running(folder.path(), name);
+        auto path = program_path_of(running.exe_link());
+        ASSERT_TRUE(path.has_value()) << path.error().text;
+        EXPECT_EQ(*path, running.file());
+    }
+}
+
+// Two instances, and the first one installed an update: the second one's program file is the
+// new one, at the same path; the kernel's "(deleted)" name for its old file is no path at all.
+TEST(ProgramFile, AProgramWhoseFileWasReplacedWhileItRanIsFoundAtItsOwnPath) {
+    TempDir folder;
+    RunningCopy running(folder.path(), "vrel-quivra");
+    ASSERT_TRUE(replace_program_file(running.file(), NEW_PROGRAM).has_value());
+    auto path = program_path_of(running.exe_link());
+    ASSERT_TRUE(path.has_value()) << path.error().text;
+    EXPECT_EQ(*path, running.file());
+
+    // Installing there again replaces the new file and leaves nothing beside it.
+    ASSERT_TRUE(replace_program_file(*path, NEW_PROGRAM).has_value());
+    EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"vrel-quivra"}));
+}
+
+TEST(ProgramFile, AProgramWhoseFileIsGoneWithNothingInItsPlaceHasNoProgramFile) {
+    TempDir folder;
+    RunningCopy running(folder.path(), "vrel-quivra");
+    std::filesystem::remove(running.file());
+    EXPECT_FALSE(program_path_of(running.exe_link()).has_value());
+
+    // A link or a folder put in its place is no program file either.
+    std::filesystem::create_symlink("/bin/sleep", running.file());
+    EXPECT_FALSE(program_path_of(running.exe_link()).has_value());
+    std::filesystem::remove(running.file());
+    std::filesystem::create_directory(running.file());
+    EXPECT_FALSE(program_path_of(running.exe_link()).has_value());
 }
 
 // The started program writes what it was given and what it holds into `report`.

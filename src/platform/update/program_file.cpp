@@ -11,9 +11,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,6 @@ namespace vrel::update {
 
 namespace {
 
-
 Result<void> system_failure(std::string what, int error) { return fail(std::move(what) + ": " + std::strerror(error)); }
 
 // A fresh name in the program's folder; O_EXCL makes a clash fail instead of writing through it.
@@ -32,6 +33,19 @@ std::string temporary_name(std::string const& program_name) {
     auto token = std::to_string(random()) + std::to_string(random());
     return "." + program_name + ".update-" + std::to_string(::getpid()) + "-" + token;
 }
+
+// What the kernel appends to the path of a running program whose file is gone from it.
+constexpr std::string_view DELETED_SUFFIX = " (deleted)";
+
+// The regular file at `path` itself (a link there is no program file).
+std::optional<struct stat> regular_file_at(std::filesystem::path const& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return info;
+}
+
+bool same_file(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 Result<void> write_new_file(int folder, std::string const& name, std::span<std::uint8_t const> program) {
     UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755));
@@ -51,13 +65,28 @@ Result<void> write_new_file(int folder, std::string const& name, std::span<std::
 
 } // namespace
 
-Result<std::filesystem::path> running_program_path() {
+Result<std::filesystem::path> program_path_of(std::filesystem::path const& exe_link) {
     std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto named = std::filesystem::read_symlink(exe_link, error);
     if (error)
         return fail("cannot find the program file: " + error.message());
+    struct stat running {};
+    if (::stat(exe_link.c_str(), &running) != 0)
+        return fail(std::string("cannot look at the running program: ") + std::strerror(errno));
+    if (auto there = regular_file_at(named); there && same_file(*there, running))
+        return named;
+    // Replaced or removed while it ran: the kernel names the old file by its path and a suffix. The
+    // program's path is the one without it, whatever file lies there now.
+    auto text = named.string();
+    if (!text.ends_with(DELETED_SUFFIX))
+        return fail("the program file is not at " + text);
+    std::filesystem::path path = text.substr(0, text.size() - DELETED_SUFFIX.size());
+    if (!regular_file_at(path))
+        return fail("no program file is left at " + path.string());
     return path;
 }
+
+Result<std::filesystem::path> running_program_path() { return program_path_of("/proc/self/exe"); }
 
 Result<std::vector<std::string>> own_arguments() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);

@@ -16,7 +16,13 @@
 
 namespace vrel::update {
 
-// The path of the program file this process runs.
+// The path of the program file that `exe_link` (/proc/self/exe, /proc/PID/exe) runs. When that
+// file has been replaced or removed since the process started (another instance installed an
+// update), the path is still the program's own, now holding another file or none: the path of a
+// regular file there, or a failure when there is none. Never the kernel's "… (deleted)" name.
+Result<std::filesystem::path> program_path_of(std::filesystem::path const& exe_link);
+
+// The path of the program file of this process: program_path_of("/proc/self/exe").
 Result<std::filesystem::path> running_program_path();
 
 // The arguments this process was started with, the program name first (/proc/self/cmdline).
