@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Packages that are not installed: a signature of another key, of another package, or for
 another version, a legacy signature, a package changed after signing, archives that are not one
-program file, and a program folder that may not be written. Each one leaves the program file
-byte for byte as it was and tells the person; in the silent check it is one line on standard
-error instead."""
+program file (also when a system other than Unix made them: a link marked by macOS or NTFS, an
+MS-DOS folder, an empty entry), a signed file that is no program of this machine (a script, a
+program for another processor), and a program folder that may not be written. Each one leaves the
+program file byte for byte as it was and tells the person; in the silent check it is one line on
+standard error instead."""
 
 import stat
 import sys
@@ -15,6 +17,11 @@ from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.updates import (INSTALL_FAILED, PACKAGE_PATH, UPDATE_HOST, Answer, Refusal,  # noqa: E402
                               UpdateKit, expect_silent_refusal, expect_visible_refusal)
 from vrel_e2e.web_system import WebSystem  # noqa: E402
+
+
+# Systems that make ZIP archives, as the archive's "made by" field names them, and MS-DOS attributes.
+MSDOS, NTFS, MACOS = 0, 10, 19
+DOS_FOLDER, DOS_ARCHIVE = 0x10, 0x20
 
 
 def tampered(kit):
@@ -65,6 +72,20 @@ REFUSALS = [
     Refusal("two entries", archive(lambda kit: [("vrel-quivra", kit.new_program(), stat.S_IFREG | 0o755),
                                                 ("LEIA-ME", b"notas", stat.S_IFREG | 0o644)]), True, INSTALL_FAILED),
     Refusal("a link", archive(lambda kit: [("vrel-quivra", b"/bin/sh", stat.S_IFLNK | 0o777)]), True,
+            INSTALL_FAILED),
+    Refusal("a link made on macOS", archive(lambda kit: [("vrel-quivra", b"/bin/sh", stat.S_IFLNK | 0o777, MACOS, 0)]),
+            True, INSTALL_FAILED),
+    Refusal("a link made on NTFS",
+            archive(lambda kit: [("vrel-quivra", b"/bin/sh", stat.S_IFLNK | 0o777, NTFS, DOS_ARCHIVE)]), True,
+            INSTALL_FAILED),
+    Refusal("an MS-DOS folder", archive(lambda kit: [("vrel-quivra", kit.new_program(), 0, MSDOS, DOS_FOLDER)]), True,
+            INSTALL_FAILED),
+    Refusal("an empty entry", archive(lambda kit: [("vrel-quivra", b"", stat.S_IFREG | 0o755)]), True,
+            INSTALL_FAILED),
+    Refusal("a script", archive(lambda kit: [("vrel-quivra", b"#!/bin/sh\nexit 0\n", stat.S_IFREG | 0o755)]), True,
+            INSTALL_FAILED),
+    Refusal("a program for another processor",
+            archive(lambda kit: [("vrel-quivra", kit.other_processor_program(), stat.S_IFREG | 0o755)]), True,
             INSTALL_FAILED),
 ]
 

@@ -4,7 +4,9 @@ The update cases run a copy of the program built with a test key (vrel-quivra-te
 program as released, except that it trusts the key whose secret half the build folder holds
 (VREL_E2E_UPDATE_SECRET_KEY). The copy sits in a folder of the case, so that installing an update
 may replace it. Packages are ZIP archives signed with the `minisign` command; the double at
-www.vrel.com.br serves the manifest and the packages.
+www.vrel.com.br serves the manifest and the packages. What they install is the probe
+(VREL_E2E_UPDATE_PROBE, tests/update/started_probe.c): a real program of this machine that writes
+down the file it was started from and its arguments.
 
     kit = UpdateKit(world)
     kit.publish("1.0.4", kit.package())
@@ -19,6 +21,7 @@ import json
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import threading
 import time
@@ -63,6 +66,9 @@ class UpdateKit:
         secret = os.environ.get("VREL_E2E_UPDATE_SECRET_KEY")
         expect(secret and Path(secret).is_file(), "VREL_E2E_UPDATE_SECRET_KEY names no minisign secret key")
         self.secret_key = Path(secret)
+        probe = os.environ.get("VREL_E2E_UPDATE_PROBE")
+        expect(probe and Path(probe).is_file(), "VREL_E2E_UPDATE_PROBE names no probe program")
+        self.probe = Path(probe)
         self.folder = world.root / "updates"
         self.folder.mkdir()
         # The program's own folder, as an installation in the user's home would have it.
@@ -72,7 +78,8 @@ class UpdateKit:
         shutil.copy2(world.binary, self.program)
         world.binary = self.program
         self.original_digest = self.digest()
-        self.started_report = world.root / "started-by-update.txt"
+        self.starts = world.root / "started-by-update"
+        self.starts.mkdir()
         self._untrusted = None
 
     # The program file.
@@ -85,29 +92,75 @@ class UpdateKit:
                f"{label}: the program folder holds {sorted(p.name for p in self.program_dir.iterdir())}")
 
     def start(self, *args):
-        return self.world.start_desktop(*args)
+        # The program hands its environment on to the program it starts: the probe finds its folder.
+        return self.world.start_desktop(*args, env={"VREL_E2E_UPDATE_STARTS": str(self.starts)})
 
-    # What an update installs: a program that writes down the arguments it was started with.
+    # What an update installs: the probe, a program that writes down how it was started.
     def new_program(self):
-        report = self.started_report
-        return (f'#!/bin/sh\nprintf "%s\\n" "$@" > "{report}.tmp"\nmv "{report}.tmp" "{report}"\n').encode()
+        return self.probe.read_bytes()
+
+    def other_processor_program(self):
+        """The probe, marked as a program for another processor."""
+        data = bytearray(self.new_program())
+        order = "<" if data[5] == 1 else ">"
+        machine = struct.unpack_from(order + "H", data, 18)[0]
+        struct.pack_into(order + "H", data, 18, 62 if machine == 183 else 183)  # x86-64, AArch64
+        return bytes(data)
+
+    def unstartable_program(self):
+        """The probe, asking for a program loader that does not exist: a program of this machine
+        that the system cannot start."""
+        data = bytearray(self.new_program())
+        expect(data[4] == 2 and data[5] == 1, "the probe is no 64-bit little-endian ELF program")
+        phoff, = struct.unpack_from("<Q", data, 32)
+        phentsize, phnum = struct.unpack_from("<HH", data, 54)
+        for index in range(phnum):
+            at = phoff + index * phentsize
+            kind, = struct.unpack_from("<I", data, at)
+            if kind == 3:  # PT_INTERP
+                offset, = struct.unpack_from("<Q", data, at + 8)
+                size, = struct.unpack_from("<Q", data, at + 32)
+                missing = b"/nonexistent/ld.so"
+                expect(len(missing) < size, "the probe's loader path is too short to replace")
+                data[offset:offset + size] = missing.ljust(size, b"\0")
+                return bytes(data)
+        raise CaseFailure("the probe names no program loader")
+
+    def started_runs(self):
+        """(program file, arguments) of every start of the new program so far."""
+        runs = []
+        for report in sorted(self.starts.iterdir()):
+            if not report.name.startswith("."):
+                lines = report.read_text().splitlines()
+                runs.append((lines[0], lines[1:]))
+        return runs
 
     def started_arguments(self, timeout=20.0):
-        if not wait_until(self.started_report.exists, timeout):
+        """The arguments of the one start of the new program, from the program file; None if it
+        did not start."""
+        if not wait_until(self.started_runs, timeout):
             return None
-        return self.started_report.read_text().splitlines()
+        runs = self.started_runs()
+        expect(len(runs) == 1, f"the new program started {len(runs)} times: {runs}")
+        program, arguments = runs[0]
+        expect(program == str(self.program), f"the new program ran from {program!r}, not the program file")
+        return arguments
 
     def package(self, entries=None):
-        """A ZIP archive; entries: (name, bytes, mode) triples, by default the new program alone.
-        A mode with S_IFLNK makes a symbolic link whose target is the bytes."""
+        """A ZIP archive; entries: (name, bytes, mode) triples, by default the new program alone,
+        or (name, bytes, mode, made_by, dos_attributes). made_by is the system that made the
+        entry (3, Unix, unless given); the mode fills the upper half of its external attributes,
+        dos_attributes the lower. A mode with S_IFLNK marks a symbolic link whose target is the
+        bytes."""
         if entries is None:
             entries = [("vrel-quivra", self.new_program(), stat.S_IFREG | 0o755)]
         out = io.BytesIO()
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
-            for name, data, mode in entries:
+            for name, data, mode, *made in entries:
+                made_by, dos_attributes = made if made else (3, 0)
                 info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
-                info.create_system = 3  # Unix: the mode below is read
-                info.external_attr = mode << 16
+                info.create_system = made_by
+                info.external_attr = (mode << 16) | dos_attributes
                 info.compress_type = zipfile.ZIP_DEFLATED
                 archive.writestr(info, data)
         return out.getvalue()
