@@ -60,6 +60,7 @@ Result<void> check_regular(zip_t* archive) {
         return fail("the entry is not a regular file");
     return {};
 }
+
 } // namespace
 
 Result<std::vector<std::uint8_t>> read_update_package(std::span<std::uint8_t const> bytes,
