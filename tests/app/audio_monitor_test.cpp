@@ -205,6 +205,45 @@ TEST_F(AudioMonitorTest, the_main_thread_never_waits_for_a_helper_that_hangs) {
     EXPECT_TRUE(release.get()->success);
 }
 
+TEST_F(AudioMonitorTest, navigations_while_the_helper_hangs_keep_one_release_per_view_and_leave_the_pool_free) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().hold(true);
+    // More navigations than the blocking pool has threads, each of them ending the same call.
+    for (std::uint64_t navigation = 2; navigation < 12; ++navigation)
+        audio_navigation_started(*app, TAB, navigation);
+    ASSERT_TRUE(script().wait_for_requests(2)); // the first release is inside its exchange
+    std::promise<void> ran;
+    auto waited_for_a_person = ran.get_future();
+    app->runtime().spawn_blocking([&ran] { ran.set_value(); });
+    EXPECT_EQ(waited_for_a_person.wait_for(30s), std::future_status::ready);
+    script().hold(false);
+    EXPECT_TRUE(eventually([&] { return call_count() == 0; }));
+    EXPECT_EQ(waited_for_a_person.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(script().logged().size(), 2u); // the call was released once
+    EXPECT_TRUE(host.messages().empty());
+}
+
+TEST_F(AudioMonitorTest, navigations_that_join_a_waiting_release_share_its_one_report) {
+    loaded_tab();
+    EXPECT_EQ(acquire(), R"("4242-1")");
+    script().hold(true);
+    audio_navigation_started(*app, TAB, 2);
+    ASSERT_TRUE(script().wait_for_requests(2)); // that release is inside its exchange
+    for (std::uint64_t navigation = 3; navigation < 6; ++navigation)
+        audio_navigation_started(*app, TAB, navigation);
+    script().ended = "Broken pipe (os error 32)";
+    script().hold(false);
+    ASSERT_TRUE(wait_for_messages(4));
+    // The first release and the one the three later navigations joined: each failed, reset the
+    // page (which tried the call once more) and was told once.
+    ShownMessage const reset{"Broken pipe (os error 32)", MessageKind::Error};
+    ShownMessage const told{"Falha ao restaurar áudio: Broken pipe (os error 32)", MessageKind::Error};
+    EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{reset, told, reset, told}));
+    EXPECT_EQ(script().logged().size(), 5u);
+    EXPECT_EQ(call_count(), 1u);
+}
+
 TEST_F(AudioMonitorTest, views_without_a_monitor_are_not_followed) {
     audio_navigation_started(*app, "quivra", 1);
     audio_process_failed(*app, "quivra");

@@ -45,6 +45,20 @@ struct AudioMonitorStatus {
     bool operator==(AudioMonitorStatus const&) const = default;
 };
 
+// How a failed release of a view's calls is told, from the plainest to the fullest; when releases
+// join, the fullest of theirs is used.
+enum class ReleaseReport {
+    Alone,                 // the failure's text alone
+    RestoreFailed,         // "Falha ao restaurar áudio: " and the text
+    RestoreFailedAndReset, // the page is reset once more first, then as RestoreFailed
+};
+
+// The calls of one web view that wait to be released, and how a failure is told.
+struct ViewRelease {
+    std::vector<std::string> tokens; // in the order asked for, each once
+    ReleaseReport report = ReleaseReport::Alone;
+};
+
 struct AudioRecord {
     // Call token -> label of the web view that owns the call. Only tokens the helper accepted;
     // removed only when the helper accepted their release.
@@ -53,6 +67,11 @@ struct AudioRecord {
     std::unordered_map<std::string, AudioMonitorStatus> monitors;
     std::unordered_map<std::string, std::vector<std::uint32_t>> processes;
     std::unordered_map<std::string, AudioPage> pages;
+    // Per web-view label: the releases of its calls that the one task of that view on the
+    // blocking pool has still to make. The entry lives exactly as long as that task; a release
+    // asked for meanwhile joins it, so a helper that hangs holds at most one blocking thread per
+    // view however often the view navigates.
+    std::unordered_map<std::string, ViewRelease> releases;
     // Only grows; the last value handed out in a token.
     std::uint64_t call_counter = 0;
 };

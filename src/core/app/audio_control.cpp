@@ -2,9 +2,11 @@
 
 #include "core/audio/io_error.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace vrel {
 
@@ -173,6 +175,30 @@ Result<std::vector<std::string>> raise_audio_generation(Audio& audio, std::strin
 Result<void> begin_audio_navigation(Audio& audio, std::string_view label, std::optional<std::uint64_t> navigation) {
     auto tokens = TRY(raise_audio_generation(audio, label, navigation));
     return release_audio_calls(audio, label, tokens);
+}
+
+bool queue_view_release(Audio& audio, std::string_view label, std::vector<std::string> const& tokens,
+                        ReleaseReport report) {
+    auto record = audio.record.lock();
+    auto [waiting, first] = record->releases.try_emplace(std::string(label));
+    auto& queued = waiting->second.tokens;
+    for (auto const& token : tokens)
+        if (std::find(queued.begin(), queued.end(), token) == queued.end())
+            queued.push_back(token);
+    waiting->second.report = std::max(waiting->second.report, report);
+    return first;
+}
+
+std::optional<ViewRelease> take_view_release(Audio& audio, std::string_view label) {
+    auto record = audio.record.lock();
+    auto waiting = record->releases.find(std::string(label));
+    if (waiting == record->releases.end())
+        return std::nullopt;
+    if (waiting->second.tokens.empty()) {
+        record->releases.erase(waiting);
+        return std::nullopt;
+    }
+    return std::exchange(waiting->second, ViewRelease{});
 }
 
 void complete_audio_navigation(Audio& audio, std::string_view label, std::uint64_t navigation) {

@@ -67,6 +67,16 @@ Result<std::vector<std::string>> raise_audio_generation(Audio&, std::string_view
 // Blocking. raise_audio_generation, then the release of the collected calls.
 Result<void> begin_audio_navigation(Audio&, std::string_view label, std::optional<std::uint64_t> navigation);
 
+// Any thread. Adds `tokens` (those not already waiting) to the releases that wait for the view
+// `label`, with `report` if it is fuller than theirs. True when the view had none waiting: the
+// caller then starts the one task that takes them with take_view_release.
+bool queue_view_release(Audio&, std::string_view label, std::vector<std::string> const& tokens,
+                        ReleaseReport report);
+
+// Any thread. Everything that waits for the view `label`, taken out; nothing when nothing is left,
+// and the view's task is over (the next queue_view_release starts a new one).
+std::optional<ViewRelease> take_view_release(Audio&, std::string_view label);
+
 // Any thread. Marks the page of `label` completed when `navigation` is the one that started last;
 // any other id changes nothing.
 void complete_audio_navigation(Audio&, std::string_view label, std::uint64_t navigation);

@@ -15,25 +15,26 @@ void show_error(App& app, std::string text) { show_message(app, std::move(text),
 
 bool has_monitor(App& app, std::string_view label) { return audio_monitor_status(audio_state(app), label).has_value(); }
 
-enum class OnReleaseFailure { ShowOnly, ResetPage };
-
-// Releases `tokens` of `label` one after another on the blocking pool. A failure is shown as
-// `prefix` followed by the joined texts; with ResetPage the page is first reset once more, which
-// tries the calls that are still recorded again (its own failure shown first).
-void release_in_background(App& app, std::string_view label, std::vector<std::string> tokens, std::string prefix,
-                           OnReleaseFailure on_failure) {
-    if (tokens.empty())
+// Any thread. Has the calls `tokens` of `label` released on the blocking pool. Each view has one
+// task there at most: while it runs or waits for the helper, later releases of the view join it,
+// since they end the same calls; it takes what has joined until nothing is left. A failure is told
+// as `report` says, once for everything the task took at one go.
+void release_in_background(App& app, std::string_view label, std::vector<std::string> const& tokens,
+                           ReleaseReport report) {
+    if (tokens.empty() || !queue_view_release(audio_state(app), label, tokens, report))
         return;
-    app.runtime().spawn_blocking([&app, label = std::string(label), tokens = std::move(tokens),
-                                  prefix = std::move(prefix), on_failure] {
+    app.runtime().spawn_blocking([&app, label = std::string(label)] {
         auto& audio = audio_state(app);
-        auto released = release_audio_calls(audio, label, tokens);
-        if (released)
-            return;
-        if (on_failure == OnReleaseFailure::ResetPage)
-            if (auto reset = begin_audio_navigation(audio, label, std::nullopt); !reset)
-                show_error(app, reset.error().text);
-        show_error(app, prefix + released.error().text);
+        while (auto waiting = take_view_release(audio, label)) {
+            auto released = release_audio_calls(audio, label, waiting->tokens);
+            if (released)
+                continue;
+            if (waiting->report == ReleaseReport::RestoreFailedAndReset)
+                if (auto reset = begin_audio_navigation(audio, label, std::nullopt); !reset)
+                    show_error(app, reset.error().text);
+            auto const prefix = waiting->report == ReleaseReport::Alone ? "" : AUDIO_RESTORE_FAILED_PREFIX;
+            show_error(app, prefix + released.error().text);
+        }
     });
 }
 
@@ -43,7 +44,7 @@ void reset_page(App& app, std::string_view label) {
     auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
     if (!tokens)
         return show_error(app, tokens.error().text);
-    release_in_background(app, label, std::move(*tokens), "", OnReleaseFailure::ShowOnly);
+    release_in_background(app, label, *tokens, ReleaseReport::Alone);
 }
 
 // Main thread, posted by start_audio_monitor.
@@ -87,8 +88,7 @@ void audio_navigation_started(App& app, std::string_view label, std::uint64_t na
         return;
     auto tokens = raise_audio_generation(audio_state(app), label, navigation_id);
     if (tokens)
-        release_in_background(app, label, std::move(*tokens), AUDIO_RESTORE_FAILED_PREFIX,
-                              OnReleaseFailure::ResetPage);
+        release_in_background(app, label, *tokens, ReleaseReport::RestoreFailedAndReset);
     else {
         reset_page(app, label);
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
@@ -107,8 +107,7 @@ void audio_process_failed(App& app, std::string_view label) {
         return;
     auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
     if (tokens)
-        release_in_background(app, label, std::move(*tokens), AUDIO_RESTORE_FAILED_PREFIX,
-                              OnReleaseFailure::ShowOnly);
+        release_in_background(app, label, *tokens, ReleaseReport::RestoreFailed);
     else
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
     (void)refresh_audio_processes(app, label);
