@@ -141,13 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DeadOwners,
     testing::Values(OwnerCase{"absent", [](auto&) {}},
                     OwnerCase{"exited", [](auto& p) { p.add(DEAD_HELPER, {.started = 7, .status = ProcessStatus::Exited}); }},
-                    OwnerCase{"id_reused_later", [](auto& p) { p.add(DEAD_HELPER, {.started = 99}); }},
-                    OwnerCase{"entry_unreadable",
-                              [](auto& p) {
-                                  p.add(DEAD_HELPER, {.started = 7});
-                                  p.make_unreadable(DEAD_HELPER);
-                              }}),
+                    OwnerCase{"id_reused_later", [](auto& p) { p.add(DEAD_HELPER, {.started = 99}); }}),
     [](auto const& info) { return info.param.name; });
+
+// An owner whose state cannot be read (a /proc mounted with hidepid, say) may be a helper that is
+// still announcing: its journal is not touched, and the scan ends with the text.
+TEST_F(Recovery, an_owner_whose_state_cannot_be_read_ends_the_scan_with_its_text) {
+    backend.add_stream("a", 300, true);
+    processes.add(DEAD_HELPER, {.started = 7});
+    processes.make_unreadable(DEAD_HELPER);
+    write_dead_journal({{"a", false}});
+    auto const recovered = recover();
+    auto const acknowledged = acknowledge();
+    ASSERT_FALSE(recovered.has_value());
+    ASSERT_FALSE(acknowledged.has_value());
+    EXPECT_EQ(recovered.error().text, "Permission denied");
+    EXPECT_EQ(acknowledged.error().text, "Permission denied");
+    EXPECT_EQ(dead_journal(), (std::map<std::string, bool>{{"a", false}}));
+    EXPECT_TRUE(backend.mute_calls().empty());
+}
 
 struct BadEntryCase {
     std::string name;

@@ -31,7 +31,7 @@ Result<std::optional<DeadJournal>> inspect(std::string const& directory, std::st
     }
     if (record->version != JOURNAL_VERSION)
         return fail(INCOMPATIBLE_JOURNAL_VERSION);
-    if (is_owner_alive(processes, record->owner))
+    if (TRY(is_owner_alive(processes, record->owner)))
         return std::nullopt;
     return DeadJournal{join_path(directory, name), std::move(*record)};
 }
@@ -81,9 +81,9 @@ std::string recovery_required_text(int missing) {
            "do Windows e confirme abaixo.";
 }
 
-bool is_owner_alive(ProcessTable& processes, JournalOwner const& owner) {
-    auto state = processes.state(owner.helper_pid);
-    return state && state->status == ProcessStatus::Running && state->started == owner.helper_started;
+Result<bool> is_owner_alive(ProcessTable& processes, JournalOwner const& owner) {
+    auto const state = TRY(processes.state(owner.helper_pid));
+    return state.status == ProcessStatus::Running && state.started == owner.helper_started;
 }
 
 Result<void> recover_journals(std::string const& directory, SessionCatalog& catalog, ProcessTable& processes) {

@@ -22,9 +22,10 @@ inline constexpr char INCOMPATIBLE_JOURNAL_VERSION[] = "Versão do diário de á
 // "AUDIO_RECOVERY_REQUIRED:{n} sessões de áudio mudaram após uma interrupção. …"
 std::string recovery_required_text(int missing);
 
-// Alive only when running with the recorded start time. An id whose entry cannot be read
-// counts as not alive.
-bool is_owner_alive(ProcessTable& processes, JournalOwner const& owner);
+// Alive only when running with the recorded start time. An id whose entry cannot be read gives
+// the table's text: its owner may be a helper that still runs, so the scans end with it rather
+// than touch its journal.
+Result<bool> is_owner_alive(ProcessTable& processes, JournalOwner const& owner);
 
 Result<void> recover_journals(std::string const& directory, SessionCatalog& catalog, ProcessTable& processes);
 Result<void> acknowledge_journals(std::string const& directory, SessionCatalog& catalog, ProcessTable& processes);

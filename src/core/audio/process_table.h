@@ -36,7 +36,7 @@ public:
     virtual std::uint32_t own_pid() = 0;
 
     // Absent when there is no /proc entry for the id; an error text when the entry exists but
-    // cannot be read. (Callers that judge a journal owner's liveness count an error as dead.)
+    // cannot be read. (The journal scans end with that text rather than judge the owner.)
     virtual Result<ProcessState> state(std::uint32_t pid) = 0;
 
     // The parent's id (field 4 of /proc/PID/stat); nullopt when the process is gone or its
