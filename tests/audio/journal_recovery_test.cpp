@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadEntryCase{"extra_member",
                      [](auto const& f) { f.write("active-200-7.json", GOOD.substr(0, GOOD.size() - 1) + ",\"x\":1}"); },
                      "Diário de áudio inválido: unknown field `x`…", "unknown field `x`…"},
+        BadEntryCase{"text_after_the_record", [](auto const& f) { f.write("active-200-7.json", GOOD + " x"); },
+                     "Diário de áudio inválido: trailing characters at line 1 column …",
+                     "trailing characters at line 1 column …"},
         BadEntryCase{"version_2",
                      [](auto const& f) {
                          auto text = GOOD;

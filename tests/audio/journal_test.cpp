@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJournal{"missing_originals", std::string(R"({"version":1,"owner":)") + OWNER + "}", "missing field `originals`"},
         BadJournal{"two_element_array", R"([1,[1,2,3]])", "invalid length 2, expected struct Record with 3 elements"},
         BadJournal{"four_element_array", R"([1,[1,2,3],{},4])", "trailing elements"},
-        BadJournal{"trailing_text", std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{}} x)", "syntax error"},
+        BadJournal{"trailing_text", std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{}} x)",
+                   "trailing characters"},
         BadJournal{"not_a_record", "true", "invalid type: boolean `true`, expected struct Record"},
         BadJournal{"unknown_owner_field", R"({"version":1,"owner":{"pid":1},"originals":{}})",
                    "unknown field `pid`, expected one of `helper_pid`, `helper_started`, `parent_pid`"},
@@ -102,8 +103,60 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid type: integer `1`, expected a boolean"},
         BadJournal{"nul_and_junk_after_the_record",
                    std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{}})" + std::string(1, '\0') + "junk",
-                   "invalid literal; expected end of input"}),
+                   "trailing characters"}),
     [](auto const& info) { return info.param.name; });
+
+struct TrailingCase {
+    std::string name;
+    std::string after; // what follows a whole record
+    std::string error; // empty: the record is read
+};
+std::ostream& operator<<(std::ostream& out, TrailingCase const& c) { return out << c.name; }
+
+class TextAfterTheRecord : public testing::TestWithParam<TrailingCase> {};
+
+// Reading stops at the first character after the record that is not white space.
+TEST_P(TextAfterTheRecord, is_refused_as_trailing_characters_where_it_starts) {
+    std::string const record = std::string(R"({"version":1,"owner":)") + OWNER + R"(,"originals":{"x\"}":true}})";
+    auto const column = [&](std::size_t extra) { return std::to_string(record.size() + extra); };
+    auto const& c = GetParam();
+    auto expected = c.error;
+    if (auto mark = expected.find("{end+"); mark != std::string::npos)
+        expected.replace(mark, 7, column(std::stoul(expected.substr(mark + 5, 1))));
+    auto read = deserialize_record(record + c.after);
+    if (expected.empty()) {
+        EXPECT_TRUE(read.has_value()) << read.error().text;
+        return;
+    }
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextAfterTheRecord,
+    testing::Values(TrailingCase{"white_space", " \t\r\n", ""},
+                    TrailingCase{"a_letter", " x", "trailing characters at line 1 column {end+2}"},
+                    TrailingCase{"a_second_record", "{}", "trailing characters at line 1 column {end+1}"},
+                    TrailingCase{"a_closing_brace", "}", "trailing characters at line 1 column {end+1}"},
+                    TrailingCase{"a_literal", " true", "trailing characters at line 1 column {end+2}"},
+                    TrailingCase{"a_string", "\"a}\"", "trailing characters at line 1 column {end+1}"},
+                    TrailingCase{"on_a_later_line", "\n\n  7", "trailing characters at line 3 column 3"},
+                    TrailingCase{"a_nul_byte", std::string(1, '\0') + "junk",
+                                 "trailing characters at line 1 column {end+1}"}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(JournalText, a_bare_value_followed_by_text_is_refused_where_the_text_starts) {
+    auto const expect_trailing = [](std::string const& text, std::string const& position) {
+        auto read = deserialize_record(text);
+        ASSERT_FALSE(read.has_value()) << text;
+        EXPECT_EQ(read.error().text, "trailing characters at " + position) << text;
+    };
+    expect_trailing("01", "line 1 column 2");
+    expect_trailing("-1.5e+3e", "line 1 column 8");
+    expect_trailing("nullx", "line 1 column 5");
+    expect_trailing("\"a\\\"b\" 1", "line 1 column 8");
+    expect_trailing(" [1,[2,3,4],{\"]\":false}]]", "line 1 column 25");
+}
 
 TEST(JournalNames, follow_owner_and_match_only_finished_journals) {
     EXPECT_EQ(journal_file_name({12, 34567, 8}), "active-12-34567.json");

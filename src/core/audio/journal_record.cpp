@@ -114,7 +114,7 @@ std::string serialize_record(JournalRecord const& record) {
 }
 
 Result<JournalRecord> deserialize_record(std::string_view content) {
-    auto root = TRY(parse_json_tree(content));
+    auto root = TRY(parse_json_tree(content, TextAfterValue::TrailingCharacters));
     auto record = read_record(root);
     if (!record)
         return fail(record.error().text + end_position(content));

@@ -44,6 +44,79 @@ std::string reason_of(std::string const& what) {
     return reason;
 }
 
+constexpr std::string_view WHITE_SPACE = " \t\r\n";
+
+std::size_t digits_end(std::string_view text, std::size_t at) {
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at;
+}
+
+// One past the closing quote of the string that opens at `at`.
+std::size_t string_end(std::string_view text, std::size_t at) {
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return at + 1;
+    }
+    return text.size();
+}
+
+// One past the literal or number that starts at `at`: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+std::size_t scalar_end(std::string_view text, std::size_t at) {
+    if (text[at] == 't' || text[at] == 'n')
+        return at + 4;
+    if (text[at] == 'f')
+        return at + 5;
+    if (text[at] == '-')
+        ++at;
+    at = at < text.size() && text[at] == '0' ? at + 1 : digits_end(text, at);
+    if (at < text.size() && text[at] == '.')
+        at = digits_end(text, at + 1);
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        at = digits_end(text, at);
+    }
+    return at;
+}
+
+// One past the value that `text` starts with, after white space. Only for a text whose reader got
+// through a whole value: the value is well formed, so brackets and quotes are enough to follow it.
+std::size_t value_end(std::string_view text) {
+    std::size_t at = std::min(text.find_first_not_of(WHITE_SPACE), text.size());
+    std::size_t depth = 0;
+    while (at < text.size()) {
+        char const c = text[at];
+        if (c == '"') {
+            at = string_end(text, at);
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            ++at;
+        } else if (c == '}' || c == ']') {
+            --depth;
+            ++at;
+        } else if (depth == 0) {
+            return scalar_end(text, at);
+        } else {
+            ++at;
+            continue;
+        }
+        if (depth == 0)
+            return at;
+    }
+    return text.size();
+}
+
+// "trailing characters" where reading stops: at the first character after the value that is not
+// white space.
+std::string trailing_characters(std::string_view text) {
+    auto const after = std::min(text.find_first_not_of(WHITE_SPACE, value_end(text)), text.size());
+    return "trailing characters" + position_text(text, after + 1);
+}
+
 // Builds the tree from the reader's events; refuses nesting beyond the limit.
 class TreeBuilder {
 public:
@@ -99,6 +172,8 @@ public:
 
     JsonNode take_root() { return std::move(m_root); }
     std::string const& error() const { return m_error; }
+    // The reader had got through a whole value: what it refused came after it.
+    bool value_complete() const { return m_complete; }
 
 private:
     JsonNode* slot() {
@@ -113,6 +188,7 @@ private:
     }
     bool place(JsonNode node) {
         *slot() = std::move(node);
+        m_complete = m_stack.empty();
         return true;
     }
     bool open(JsonNode::Kind kind) {
@@ -128,6 +204,7 @@ private:
     }
     bool close() {
         m_stack.pop_back();
+        m_complete = m_stack.empty();
         return true;
     }
 
@@ -135,11 +212,12 @@ private:
     JsonNode m_root;
     std::vector<JsonNode*> m_stack;
     std::string m_error;
+    bool m_complete = false;
 };
 
 } // namespace
 
-Result<JsonNode> parse_json_tree(std::string_view text) {
+Result<JsonNode> parse_json_tree(std::string_view text, TextAfterValue after) {
     // The reader would skip a byte-order mark silently; the lines and files read here never
     // carry one, so it is refused like any other stray character.
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -149,8 +227,11 @@ Result<JsonNode> parse_json_tree(std::string_view text) {
     auto input = whole_json_input(text, storage);
     bool parsed = nlohmann::json::sax_parse(input.begin(), input.end(), &builder,
                                             nlohmann::json::input_format_t::json, true);
-    if (!parsed)
+    if (!parsed) {
+        if (after == TextAfterValue::TrailingCharacters && builder.value_complete())
+            return fail(trailing_characters(input));
         return fail(builder.error());
+    }
     return builder.take_root();
 }
 

@@ -29,9 +29,13 @@ struct JsonNode {
 // Deeper nesting than this is refused, so hostile input cannot exhaust the stack.
 inline constexpr std::size_t JSON_NESTING_LIMIT = 128;
 
+// What a text that goes on after a whole value gives: the reader's own syntax error (the helper's
+// request lines), or "trailing characters" at the first character after the value (the journals).
+enum class TextAfterValue { SyntaxError, TrailingCharacters };
+
 // The whole text must be one JSON value, with only space, tab, line feed and carriage return
 // around it. On failure the error is the reader's message with its position.
-Result<JsonNode> parse_json_tree(std::string_view text);
+Result<JsonNode> parse_json_tree(std::string_view text, TextAfterValue after = TextAfterValue::SyntaxError);
 
 // " at line {l} column {c}" for the end of `text`: where a shape check stops reading.
 std::string end_position(std::string_view text);
