@@ -38,12 +38,25 @@ TEST_F(RegistryDeathTest, looking_up_a_missing_state_is_fatal_with_the_one_line)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            install_fatal_hook(); // as the desktop mode does first
             FakeHost host;
             App app(host, std::make_unique<Runtime>(1, 1));
             app.manage(std::make_unique<Tabs>());
             (void)audio_state(app);
         },
         ::testing::ExitedWithCode(FATAL_EXIT_CODE), "^\\[Vrel Quivra\\] Falha fatal no aplicativo desktop\n$");
+}
+
+// The audio helper installs no hook: its fatal errors end it at once, without the desktop's line.
+TEST_F(RegistryDeathTest, without_the_desktops_hook_a_fatal_error_ends_at_once_without_the_line) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FakeHost host;
+            App app(host, std::make_unique<Runtime>(1, 1));
+            (void)audio_state(app);
+        },
+        ::testing::ExitedWithCode(FATAL_EXIT_CODE), "^$");
 }
 
 // A command task that is still running while the App ends (the tab's creation, say, which goes on

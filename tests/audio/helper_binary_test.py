@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The production binary in helper mode, with no sound server: the line protocol end to end,
-close-on-exec on every descriptor it holds, and the ways it ends (end of input, SIGTERM, SIGHUP,
-SIGINT) with exit code 0. The sound-server cases are in tests/pulse."""
+close-on-exec on every descriptor it holds, the ways it ends (end of input, SIGTERM, SIGHUP,
+SIGINT) with exit code 0, and a fatal end (a thread that cannot start) without the desktop's line.
+The sound-server cases are in tests/pulse."""
 
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -139,10 +142,69 @@ def sigterm_is_seen_while_requests_keep_coming():
         check(code == 0, "SIGTERM under a flood of requests ends the helper with 0 (got %r)" % code)
 
 
+# A thread the helper starts with its own 2 MiB stack (the request reader), as glibc asks for it:
+# the stack less its guard and thread data.
+READER_STACK = re.compile(r"stack_size=(0x[0-9a-f]+)")
+
+
+def traced(folder, *strace_args):
+    """The helper under strace, its clone3 calls in folder/trace; ends at the end of its input."""
+    runtime = os.path.join(folder, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, PULSE_SERVER="unix:" + os.path.join(folder, "no-server"))
+    env.pop("DISPLAY", None)
+    # The leak check at the end of a sanitizer build cannot run under a tracer.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    trace = os.path.join(folder, "trace")
+    helper = subprocess.Popen(
+        ["strace", "-f", "-qq", "-o", trace, "-e", "trace=clone3", *strace_args, BINARY,
+         "--workshop-audio-helper", str(os.getpid()), "--journal-directory", os.path.join(folder, "journal")],
+        env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        out, err = helper.communicate(b'["release","x"]\n', timeout=60)  # a safety net against a hang
+    except subprocess.TimeoutExpired:
+        helper.kill()
+        helper.communicate()
+        return "hung", b"", b"", []
+    with open(trace) as lines:
+        calls = [line for line in lines if "clone3(" in line]
+    return helper.returncode, out, err, calls
+
+
+def reader_thread_number(calls):
+    """Which clone3 of the helper's main thread starts the reader (1 for the first), or None."""
+    main = calls[0].split()[0] if calls else None
+    own = [line for line in calls if line.split()[0] == main]
+    for number, line in enumerate(own, 1):
+        size = READER_STACK.search(line)
+        if size and 1024 * 1024 < int(size.group(1), 16) <= 2 * 1024 * 1024:
+            return number
+    return None
+
+
+def a_reader_thread_that_cannot_start_ends_the_helper_without_the_desktops_line():
+    if not shutil.which("strace"):
+        check(False, "strace is not installed (scripts/install-deps)")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        code, out, _, calls = traced(folder)
+        check(code == 0 and out == b'{"error":null}\n', "the traced helper answers (got %r, %r)" % (code, out))
+        number = reader_thread_number(calls)
+        check(number is not None, "the reader thread's start was seen: %r" % calls)
+        if number is None:
+            return
+    with tempfile.TemporaryDirectory() as folder:
+        code, out, err, _ = traced(folder, "-e", "inject=clone3:error=EAGAIN:when=%d" % number)
+        check(code == 7, "a reader that cannot start ends the helper at once, as a fatal error (got %r)" % code)
+        check(err == b"", "the helper's fatal end writes no line: %r" % err)
+        check(out == b"", "nothing is answered: %r" % out)
+
+
 protocol_and_descriptors()
 unreadable_input_ends_the_helper()
 closed_input_at_start_reads_as_the_end_of_input()
 sigterm_is_seen_while_requests_keep_coming()
+a_reader_thread_that_cannot_start_ends_the_helper_without_the_desktops_line()
 for how in ("eof", signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
     ends_cleanly(how)
 

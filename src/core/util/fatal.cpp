@@ -5,6 +5,14 @@
 
 namespace vrel {
 
+namespace {
+
+// The terminate handler that install_fatal_hook puts in place; fatal() recognises the desktop
+// mode by it, so the hook needs no state of its own.
+[[noreturn]] void desktop_terminate_handler() noexcept { fatal_panic_hook(); }
+
+} // namespace
+
 void fatal_panic_hook() noexcept {
     // write(2) is unbuffered and async-signal-safe; a short write has nowhere better to go.
     char const* line = FATAL_LINE;
@@ -19,6 +27,12 @@ void fatal_panic_hook() noexcept {
     ::_exit(FATAL_EXIT_CODE);
 }
 
-void install_fatal_hook() noexcept { std::set_terminate([] { fatal_panic_hook(); }); }
+void fatal() noexcept {
+    if (std::get_terminate() == &desktop_terminate_handler)
+        fatal_panic_hook();
+    ::_exit(FATAL_EXIT_CODE);
+}
+
+void install_fatal_hook() noexcept { std::set_terminate(&desktop_terminate_handler); }
 
 } // namespace vrel

@@ -1,7 +1,8 @@
 #pragma once
-// The fatal-error path of the desktop mode. Any thread may call it; it writes the one fixed
-// line to standard error, unbuffered, and ends the process at once: no unwinding, no
-// destructors, no dialog. The cause is never shown.
+// The fatal-error path. Any thread may call it; it ends the process at once: no unwinding, no
+// destructors, no dialog. The cause is never shown. The desktop mode installs its hook, which
+// writes the one fixed line to standard error first; the audio helper installs none, and its
+// fatal errors end it without that line.
 
 namespace vrel {
 
@@ -13,10 +14,12 @@ inline constexpr int FATAL_EXIT_CODE = 7;
 // The process-wide fatal-error hook of the desktop mode: writes the fixed line and ends the process.
 [[noreturn]] void fatal_panic_hook() noexcept;
 
-// A broken invariant: goes straight to the fatal-error hook.
-[[noreturn]] inline void fatal() noexcept { fatal_panic_hook(); }
+// A broken invariant: the desktop's hook when it is installed; otherwise the process ends at
+// once with FATAL_EXIT_CODE and writes nothing.
+[[noreturn]] void fatal() noexcept;
 
-// Makes fatal_panic_hook the handler of uncaught exceptions (std::terminate) for the whole process.
+// Desktop mode only: makes fatal_panic_hook the hook of fatal() and the handler of uncaught
+// exceptions (std::terminate) for the whole process.
 void install_fatal_hook() noexcept;
 
 // Fails fatally when `condition` is false: a broken invariant.
