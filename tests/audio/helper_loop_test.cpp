@@ -476,5 +476,198 @@ TEST_F(HelperLoop, ends_at_start_when_the_journal_folder_cannot_be_made) {
     EXPECT_EQ(result.error().text, "Diário de restauração indisponível: Not a directory (os error 20)");
 }
 
+// The error paths of the loop and of its hold on the control lock, one case each: what it answers,
+// what it leaves behind and how the run ends.
+struct LoopWorld {
+    FakeAudioBackend& backend;
+    FakeLockTable& locks;
+    std::string directory;
+    // A helper with the pid 100 that has not started yet.
+    std::function<std::unique_ptr<Helper>()> make_helper;
+};
+
+struct ErrorPath {
+    std::string name;
+    std::function<void(LoopWorld&)> run;
+};
+std::ostream& operator<<(std::ostream& out, ErrorPath const& c) { return out << c.name; }
+
+class HelperErrorPaths : public HelperLoop, public testing::WithParamInterface<ErrorPath> {};
+
+TEST_P(HelperErrorPaths, answer_and_end_as_they_should) {
+    LoopWorld world{backend, *locks, directory, [this] { return std::make_unique<Helper>(backend, locks, directory, 100); }};
+    GetParam().run(world);
+}
+
+void write_dead_journal(std::string const& directory, std::map<std::string, bool> originals) {
+    std::filesystem::create_directories(directory);
+    JournalRecord dead;
+    dead.owner = {200, 7, DESKTOP};
+    dead.originals = std::move(originals);
+    std::ofstream(directory + "/active-200-7.json") << serialize_record(dead);
+}
+
+// An unreadable line changes nothing, and a pass follows its answer: two of them in a row make
+// sure that one whole pass ran after whatever came before.
+void run_a_pass(Helper& helper) {
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(helper.ask("-").starts_with("{\"error\":\"Comando de áudio inválido"));
+}
+
+constexpr char LOCK_FAILS[] = "Core Audio: falha ao liberar o controle de áudio: Input/output error (os error 5)";
+// What the end of the run writes when it cannot give up a lock it still holds.
+std::string closing_line() { return std::string("Falha ao liberar o controle de áudio: ") + LOCK_FAILS + "\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelperErrorPaths,
+    testing::Values(
+        ErrorPath{"a_failed_release_after_start_up_recovery_ends_the_run",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("player", 300, true);
+                      write_dead_journal(w.directory, {{"player", false}});
+                      auto helper = w.make_helper();
+                      // The lock breaks while the start-up recovery gives the session back.
+                      w.backend.set_before_mute([lock = &helper->lock()](auto const&) { lock->fail_with(LOCK_FAILS); });
+                      testing::internal::CaptureStderr();
+                      helper->start();
+                      helper->send(request_json(ReleaseRequest{"none"}) + "\n");
+                      EXPECT_EQ(helper->read_line(), ""); // nothing is answered
+                      auto result = helper->join();
+                      EXPECT_EQ(testing::internal::GetCapturedStderr(), closing_line());
+                      ASSERT_FALSE(result.has_value());
+                      EXPECT_EQ(result.error().text, LOCK_FAILS);
+                      EXPECT_EQ(w.backend.muted("player"), false);
+                  }},
+        ErrorPath{"a_failed_idle_release_gives_no_response_and_no_final_restore",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("player", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+                      helper->lock().fail_with(LOCK_FAILS);
+                      auto const calls = w.backend.mute_calls().size();
+                      testing::internal::CaptureStderr();
+                      helper->send(request_json(ReleaseRequest{"t"}) + "\n");
+                      EXPECT_EQ(helper->read_line(), ""); // the release is not answered
+                      auto result = helper->join();
+                      EXPECT_EQ(testing::internal::GetCapturedStderr(), closing_line());
+                      ASSERT_FALSE(result.has_value());
+                      EXPECT_EQ(result.error().text, LOCK_FAILS);
+                      // The release gave the session back; nothing was tried after the lock broke.
+                      EXPECT_EQ(w.backend.muted("player"), false);
+                      EXPECT_EQ(w.backend.mute_calls().size(), calls + 1);
+                      EXPECT_EQ(helper->clock().sleeps(), 0);
+                      EXPECT_EQ(w.locks.holder(), "helper-100");
+                  }},
+        ErrorPath{"the_second_take_makes_no_system_call",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("player", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"none"}), OK); // start-up is over: one take
+                      EXPECT_EQ(helper->lock().take_count(), 1);
+                      EXPECT_EQ(helper->ask(AcquireRequest{"a", {}}), OK);
+                      EXPECT_EQ(helper->ask(AcquireRequest{"b", {}}), OK);
+                      EXPECT_EQ(helper->ask(RecoverRequest{}), OK);
+                      EXPECT_EQ(helper->lock().take_count(), 2);
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"a"}), OK);
+                      EXPECT_EQ(w.locks.holder(), "helper-100");
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"b"}), OK); // one release frees it
+                      EXPECT_EQ(w.locks.holder(), std::nullopt);
+                      EXPECT_TRUE(helper->finish().has_value());
+                  }},
+        ErrorPath{"a_lock_that_cannot_be_released_at_the_end_is_told_on_standard_error",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("player", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+                      helper->lock().fail_with(LOCK_FAILS);
+                      testing::internal::CaptureStderr();
+                      auto result = helper->finish();
+                      auto const written = testing::internal::GetCapturedStderr();
+                      EXPECT_TRUE(result.has_value()); // the final restore worked
+                      EXPECT_EQ(w.backend.muted("player"), false);
+                      EXPECT_EQ(written, closing_line());
+                  }},
+        ErrorPath{"an_acquire_whose_capture_and_restore_fail_gives_both_texts",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("a", 300);
+                      w.backend.add_stream("b", 301);
+                      w.backend.fail_mute("b", "Core Audio: recusado");
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}),
+                                failure("Core Audio: recusado; restauração: b: Core Audio: recusado"));
+                      EXPECT_EQ(w.backend.muted("a"), false);
+                      w.backend.fail_mute("b", std::nullopt);
+                      EXPECT_TRUE(helper->finish().has_value());
+                  }},
+        ErrorPath{"a_pass_whose_capture_and_restore_fail_keeps_both_texts_for_the_next_answer",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("a", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+                      // A stream that starts during the call cannot be muted, nor set back once;
+                      // then it can.
+                      w.backend.fail_mute("b", "Core Audio: recusado");
+                      int calls_of_b = 0;
+                      w.backend.set_before_mute([&](auto const& call) {
+                          if (call.identity == "b" && ++calls_of_b == 3)
+                              w.backend.fail_mute("b", std::nullopt);
+                      });
+                      w.backend.add_stream("b", 301);
+                      run_a_pass(*helper);
+                      std::string const both = "Core Audio: recusado; restauração: b: Core Audio: recusado";
+                      EXPECT_EQ(helper->ask(AcquireRequest{"u", {}}), failure(both)); // it stays
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"t"}), failure(both));     // taken
+                      EXPECT_EQ(w.backend.muted("a"), false);
+                      EXPECT_EQ(w.locks.holder(), std::nullopt);
+                      w.backend.set_before_mute(nullptr);
+                      EXPECT_TRUE(helper->finish().has_value());
+                  }},
+        ErrorPath{"a_release_of_the_last_token_whose_restore_fails_answers_the_restore",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("a", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+                      // Control breaks down and the session cannot be set back: suspended.
+                      w.backend.fail_listing("Servidor de som ausente");
+                      w.backend.fail_mute("a", "Core Audio: recusado");
+                      run_a_pass(*helper);
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"t"}), failure("a: Core Audio: recusado"));
+                      EXPECT_EQ(w.backend.muted("a"), true);
+                      EXPECT_EQ(w.locks.holder(), "helper-100"); // restoring: still held
+                      w.backend.fail_listing(std::nullopt);
+                      w.backend.fail_mute("a", std::nullopt);
+                      run_a_pass(*helper);
+                      EXPECT_EQ(w.backend.muted("a"), false);
+                      EXPECT_EQ(w.locks.holder(), std::nullopt);
+                      EXPECT_EQ(helper->ask(AcquireRequest{"u", {}}), OK);
+                      EXPECT_TRUE(helper->finish().has_value());
+                  }},
+        ErrorPath{"an_acquire_with_a_pending_failure_whose_recovery_fails_answers_the_recovery",
+                  [](LoopWorld& w) {
+                      w.backend.add_stream("a", 300);
+                      auto helper = w.make_helper();
+                      helper->start();
+                      EXPECT_EQ(helper->ask(AcquireRequest{"t", {}}), OK);
+                      w.backend.fail_listing("Servidor de som ausente");
+                      run_a_pass(*helper); // suspended, with the capture's text pending
+                      w.backend.fail_listing(std::nullopt);
+                      write_dead_journal(w.directory, {{"closed-app", false}});
+                      EXPECT_EQ(helper->ask(AcquireRequest{"u", {}}), failure(recovery_required_text(1)));
+                      EXPECT_EQ(helper->ask(AcquireRequest{"u", {}}), failure(recovery_required_text(1)));
+                      EXPECT_EQ(helper->ask(AcknowledgeRecoveryRequest{}), OK);
+                      // The pending failure stayed through both, and no token was added.
+                      EXPECT_EQ(helper->ask(AcquireRequest{"u", {}}), failure("Servidor de som ausente"));
+                      EXPECT_EQ(helper->ask(ReleaseRequest{"t"}), failure("Servidor de som ausente"));
+                      EXPECT_EQ(w.locks.holder(), std::nullopt);
+                      EXPECT_TRUE(helper->finish().has_value());
+                  }}),
+    [](auto const& info) { return info.param.name; });
+
 } // namespace
 } // namespace vrel::audio
