@@ -495,7 +495,8 @@ std::ostream& operator<<(std::ostream& out, ErrorPath const& c) { return out << 
 class HelperErrorPaths : public HelperLoop, public testing::WithParamInterface<ErrorPath> {};
 
 TEST_P(HelperErrorPaths, answer_and_end_as_they_should) {
-    LoopWorld world{backend, *locks, directory, [this] { return std::make_unique<Helper>(backend, locks, directory, 100); }};
+    LoopWorld world{backend, *locks, directory,
+                    [this] { return std::make_unique<Helper>(backend, locks, directory, 100); }};
     GetParam().run(world);
 }
 

@@ -7,8 +7,9 @@
 // of one of its web engine processes raises the page's generation and releases the tab's calls.
 // Those releases wait for the helper, so they run one after another on the blocking pool, in one
 // task per view: releases asked for while it runs join it, so a helper that hangs holds one
-// thread per view, not one per navigation. Their failures are shown in a message. The engine's process list is read again when the monitor is
-// installed, at every navigation start and process failure, and right before every acquire.
+// thread per view, not one per navigation. Their failures are shown in a message. The engine's
+// process list is read again when the monitor is installed, at every navigation start and process
+// failure, and right before every acquire.
 
 #include "core/app/audio.h"
 #include "core/util/result.h"
