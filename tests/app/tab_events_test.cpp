@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/app/app_events.h"
+#include "core/app/tab_view.h"
 #include "core/app/workspace_lease.h"
 
 #include <string>
@@ -299,6 +300,39 @@ TEST_F(TabEventsTest, a_crashed_tab_before_any_connect_shows_the_recovery_page_a
     EXPECT_EQ(workspace().lease, 0u);
     events.web_process_ended("quivra");
     EXPECT_EQ(host.operations().size(), 1u) << "the tab bar is not a tab";
+}
+
+// A page that loaded after its lease was lost is a tab page like the first one: its readiness
+// stops the tab's loading, so the watchdog leaves it alone. Its label is still the owner's.
+TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_stops_the_tabs_loading_when_it_is_ready) {
+    connect_workspace_page();
+    events.web_process_ended("tab-0");
+    ASSERT_TRUE(eventually([&] { return !snapshot_tabs(*app)->workspace_ready; })) << "the lease was not given back";
+    events.load_changed("tab-0", LoadEvent::Finished, RECOVERY_PAGE_URL, 3);
+
+    host.set_view("tab-0", RECOVERY_PAGE_URL);
+    EXPECT_EQ(success("open_quivra", json::object(), "tab-0"), "null");
+    auto const retried = snapshot_tabs(*app)->tabs.at(0);
+    ASSERT_TRUE(retried.loading);
+    host.set_view("tab-0", QUIVRA_URL);
+    EXPECT_EQ(success("desktop_ready", json::object(), "tab-0"), "null");
+
+    EXPECT_EQ(snapshot_tabs(*app)->tabs, (std::vector<TabRecord>{{"tab-0", "Quivra", false, retried.generation}}));
+    EXPECT_TRUE(desktop_state(*app).ready);
+    host.clear_operations();
+    recover_stalled_tab(*app, "tab-0", retried.generation);
+    EXPECT_TRUE(host.operations().empty()) << "the loaded page was replaced by the failure page";
+}
+
+// While the owner's list stands in the bar (connected, or a new lease taken after a reload and
+// not synced yet), the page has no record of its own label: its readiness touches no record.
+TEST_F(TabEventsTest, the_owners_page_is_ready_without_a_record_while_its_list_is_in_place) {
+    connect_workspace_page();
+    EXPECT_EQ(success("workspace_connect", json::object(), "tab-0"), "2");
+    auto const before = snapshot_tabs(*app);
+    EXPECT_EQ(success("desktop_ready", json::object(), "tab-0"), "null");
+    EXPECT_EQ(snapshot_tabs(*app)->revision, before->revision) << "nothing to publish";
+    EXPECT_TRUE(desktop_state(*app).ready);
 }
 
 TEST_F(TabEventsTest, a_newer_lease_is_not_ended_by_the_loss_of_an_older_page) {

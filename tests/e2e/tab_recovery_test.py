@@ -15,70 +15,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.doubles import QUIVRA_HOST, page  # noqa: E402
-from vrel_e2e.images import hex_colour  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, read_tabs, wait_for_bar  # noqa: E402
+from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
+                                    retry_point, tab_web_process)
+from vrel_e2e.tab_bar import read_tabs, wait_for_bar  # noqa: E402
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
-
-RECOVERY_BACKGROUND = hex_colour("#f4f7f9")
-WATCHDOG_SECONDS = 15
-# The recovery page's heading, centred in the area under the bar: its row of text and the retry
-# button under it (the page's content block is centred vertically).
-HEADING_BAND = (-90, -40)
-RETRY_OFFSET = 42
-
-
-def below(world, geometry, colour, name="tab"):
-    # A tight tolerance: the recovery page's background is close to GTK's window grey.
-    image = world.screenshot(name)
-    return image.share_near(colour, geometry.x, geometry.y + TAB_BAR_HEIGHT, geometry.width,
-                            geometry.height - TAB_BAR_HEIGHT, tolerance=2, step=8)
-
-
-def heading_ink(image, geometry):
-    """The horizontal extent of the dark text in the band where the recovery page's heading
-    lies: (first x, last x), or None."""
-    centre_y = geometry.y + TAB_BAR_HEIGHT + (geometry.height - TAB_BAR_HEIGHT) // 2
-    xs = [x for x in range(geometry.x, geometry.x + geometry.width, 2)
-          for y in range(centre_y + HEADING_BAND[0], centre_y + HEADING_BAND[1], 3)
-          if sum(image.pixel(x, y)) < 200]
-    return (min(xs), max(xs)) if xs else None
-
-
-def retry_point(world, geometry):
-    """The retry button's centre: the one accent-coloured block in the middle of the page."""
-    image = world.screenshot("recovery-failure")
-    accent = hex_colour("#0b4f7c")
-    centre_x = geometry.x + geometry.width // 2
-    for y in range(geometry.y + TAB_BAR_HEIGHT, geometry.y + geometry.height):
-        if all(abs(a - b) <= 4 for a, b in zip(image.pixel(centre_x - 40, y), accent)):
-            return centre_x, y + 10
-    return None
-
-
-def web_processes(app_pid):
-    """WebKit's web processes started by the program, oldest first."""
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{name}/stat").read_text()
-            comm = Path(f"/proc/{name}/comm").read_text().strip()
-        except OSError:
-            continue
-        fields = stat.rsplit(")", 1)[1].split()
-        if comm.startswith("WebKitWebProces") and int(fields[1]) == app_pid:
-            found.append((int(fields[19]), int(name)))
-    return [pid for _, pid in sorted(found)]
-
-
-def tab_web_process(world, app_pid):
-    """The web process that draws the web system's page: the one whose end takes the page away.
-    The bar's page came first; the tab's page is the newest process."""
-    processes = web_processes(app_pid)
-    expect(len(processes) >= 2, f"web processes of the program: {processes}")
-    return processes[-1]
 
 
 def case(world):
@@ -126,7 +67,7 @@ def case(world):
 
     # A crashed tab: its web process killed while the workspace is connected. The failure page
     # comes back, and the workspace counts as given back, so a close request closes the window.
-    victim = tab_web_process(world, app.pid)
+    victim = tab_web_process(app.pid)
     os.kill(victim, signal.SIGKILL)
     expect(wait_until(lambda: heading_ink(world.screenshot("crashed-tab"), geometry) == failure
                       and below(world, geometry, RECOVERY_BACKGROUND) > 0.8, 15),

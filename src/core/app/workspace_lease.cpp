@@ -42,14 +42,18 @@ Result<void> validate_active(FrontSnapshot const& snapshot) {
     return fail(TAB_SELECTION_INVALID);
 }
 
-bool page_list_in_place(App& app) {
+} // namespace
+
+bool workspace_list_in_place(App& app) {
     if (workspace_state(app).connected.load())
         return true;
-    auto snapshot = snapshot_tabs(app);
-    return snapshot && snapshot->workspace_ready;
+    return tabs_state(app).tab_state.lock()->workspace_ready;
 }
 
-} // namespace
+bool holds_tab_list(App& app, std::string_view label) {
+    auto const owner = workspace_owner(app);
+    return owner && *owner == label && workspace_list_in_place(app);
+}
 
 Result<void> validate_front_snapshot(FrontSnapshot const& snapshot) {
     if (snapshot.tabs.empty())
@@ -91,7 +95,7 @@ Result<void> disconnect_workspace(App& app, std::string const& label, std::uint6
     auto applied = workspace.sequence.lock();
     if (lease != workspace.lease.load())
         return {};
-    if (release == LeaseRelease::OnlyWhenInPlace && !page_list_in_place(app))
+    if (release == LeaseRelease::OnlyWhenInPlace && !workspace_list_in_place(app))
         return {};
     workspace.connected = false;
     workspace.lease.fetch_add(1);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vrel {
 
@@ -38,6 +39,17 @@ Result<std::uint64_t> connect_workspace(App&, std::string const& label);
 // `label` when the active id changed to a non-empty one.
 Result<void> sync_workspace(App&, std::string const& label, std::uint64_t lease, std::uint64_t sequence,
                             FrontSnapshot const& snapshot);
+
+// Whether the workspace page's list is in place: `connected`, or the bar still shows the list the
+// page synced last (a new lease taken after a reload, not synced yet). Any thread; takes
+// `tab_state` briefly.
+bool workspace_list_in_place(App&);
+
+// Whether the page `label` holds the tab list now: it owns the workspace and its list is in place.
+// Its own label then has no tab record. Any other time (before its first connect, or after its
+// lease was given back when the page was lost) "tab-0" is a tab of the desktop's like any other.
+// Any thread; takes `owner_label` and `tab_state` one after the other, each briefly.
+bool holds_tab_list(App&, std::string_view label);
 
 enum class LeaseRelease {
     // The page gives its list back (workspace_disconnect).

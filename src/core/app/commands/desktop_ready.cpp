@@ -2,6 +2,7 @@
 
 #include "core/app/states.h"
 #include "core/app/tab_view.h"
+#include "core/app/workspace_lease.h"
 #include "core/update/update_check.h"
 
 #include <algorithm>
@@ -25,8 +26,10 @@ Result<void> clear_caller_loading(App& app, std::string_view label) {
 } // namespace
 
 Result<std::string> desktop_ready(App& app, std::string_view label, NoArguments) {
-    auto const owner = workspace_owner(app);
-    if (!owner || *owner != label)
+    // The workspace page keeps no record of its own label while it holds the list. Once its lease
+    // was given back (its page was lost), the page a retry loads has the tab's record again: its
+    // readiness must end the load, or the watchdog would replace it with the failure page.
+    if (!holds_tab_list(app, label))
         TRY(clear_caller_loading(app, label));
     auto& desktop = desktop_state(app);
     desktop.ready = true;
