@@ -18,8 +18,16 @@ const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)");
 
 let shownSnapshot = { revision: undefined, workspace_ready: false, tabs: [], active: "" };
 let actionChain = Promise.resolve();
+// The tab elements by id, each with its parts: { element, select, title, close, icon, shown }.
 const tabElements = new Map();
 let lastIdList = "";
+// The slide and entry animations running on tab elements.
+const tabAnimations = new Set();
+
+// Tabs that appear or go away in one snapshot are animated only when they are few: a list that
+// changes wholesale (hundreds of tabs opened or closed at once) is drawn at once, so that a
+// rendering takes time linear in the number of tabs and never one animation per tab.
+const ANIMATED_CHANGES_MAX = 8;
 
 const revisionOf = (snapshot) => (typeof snapshot.revision === "number" ? snapshot.revision : 0);
 const tabsOf = (snapshot) => (Array.isArray(snapshot.tabs) ? snapshot.tabs : []);
@@ -59,42 +67,68 @@ function applySnapshot(snapshot) {
   renderTabs(snapshot);
 }
 
-// One element per tab id, made once and then only updated.
-function createTabElement(id) {
+// The element every tab starts from, icons drawn: a tab is a copy of it, made once per id and
+// afterwards only updated. Clicks reach the tabs through one listener on the list (below).
+const TAB_TEMPLATE = (() => {
   const element = document.createElement("div");
   element.className = "tab";
   const select = document.createElement("button");
   select.type = "button";
   select.setAttribute("role", "tab");
-  select.id = id;
   select.setAttribute("aria-controls", "workspace");
   const icon = document.createElement("i");
   icon.setAttribute("data-lucide", "panels-top-left");
-  const title = document.createElement("span");
-  select.append(icon, title);
-  select.addEventListener("click", () => queueTabAction("activate", id));
+  select.append(icon, document.createElement("span"));
   const close = document.createElement("button");
   close.type = "button";
   close.className = "close-tab";
   const closeIcon = document.createElement("i");
   closeIcon.setAttribute("data-lucide", "x");
   close.append(closeIcon);
-  close.addEventListener("click", () => queueTabAction("close", id));
   element.append(select, close);
+  insertIcons(element);
   return element;
+})();
+
+function createTab(id) {
+  const element = TAB_TEMPLATE.cloneNode(true);
+  const [select, close] = element.children;
+  select.id = id;
+  return { element, select, title: select.lastElementChild, close, icon: select.firstElementChild, shown: {} };
 }
 
-function updateTabElement(element, tab, active) {
-  const title = typeof tab.title === "string" ? tab.title : "";
-  element.classList.toggle("active", active);
-  const select = element.querySelector('[role="tab"]');
-  select.setAttribute("aria-selected", active ? "true" : "false");
-  select.tabIndex = active ? 0 : -1;
-  select.title = title;
-  select.querySelector("span").textContent = title;
-  const close = element.querySelector(".close-tab");
-  close.title = `Fechar ${title} (Ctrl+W)`;
-  close.setAttribute("aria-label", `Fechar ${title}`);
+// Writes only what changed since the tab's last rendering.
+function updateTab(tab, record, active) {
+  const title = typeof record.title === "string" ? record.title : "";
+  const loading = record.loading === true;
+  const shown = tab.shown;
+  if (shown.active !== active) {
+    tab.element.classList.toggle("active", active);
+    tab.select.setAttribute("aria-selected", active ? "true" : "false");
+    tab.select.tabIndex = active ? 0 : -1;
+  }
+  if (shown.title !== title) {
+    tab.select.title = title;
+    tab.title.textContent = title;
+    tab.close.title = `Fechar ${title} (Ctrl+W)`;
+    tab.close.setAttribute("aria-label", `Fechar ${title}`);
+  }
+  if (shown.loading !== loading)
+    tab.icon.classList.toggle("loading", loading);
+  tab.shown = { active, title, loading };
+}
+
+function track(animation) {
+  tabAnimations.add(animation);
+  const forget = () => tabAnimations.delete(animation);
+  animation.addEventListener("finish", forget);
+  animation.addEventListener("cancel", forget);
+  return animation;
+}
+
+function cancelTabAnimations() {
+  for (const animation of [...tabAnimations])
+    animation.cancel();
 }
 
 // A copy of a removed tab, left where it was, fading out above the bar.
@@ -121,77 +155,109 @@ function fadeOutCopy(element, rectangle) {
 
 const SLIDE = { duration: 180, easing: "cubic-bezier(.16,1,.3,1)" };
 
-function animateMoves(before, existed) {
-  for (const [id, element] of tabElements) {
-    if (!existed.has(id)) {
-      element.animate([
+// The rectangles of the given tabs, read in one pass (one layout, no writes in between).
+function measure(ids) {
+  const rectangles = new Map();
+  for (const id of ids)
+    rectangles.set(id, tabElements.get(id).element.getBoundingClientRect());
+  return rectangles;
+}
+
+// Whether a rectangle lies at least partly within the visible part of the tab list.
+function inView(rectangle, list) {
+  return rectangle.width > 0 && rectangle.right > list.left && rectangle.left < list.right;
+}
+
+// Every measurement first, then every animation: reading a position after an animation started
+// would lay the bar out again for each tab. Only tabs in view are animated.
+function animateMoves(before, listBefore, added) {
+  const now = measure(tabElements.keys());
+  const list = tabList.getBoundingClientRect();
+  for (const id of added) {
+    if (inView(now.get(id), list))
+      track(tabElements.get(id).element.animate([
         { opacity: 0, clipPath: "inset(0 100% 0 0)", transform: "translateX(-8px)" },
         { opacity: 1, clipPath: "inset(0 0 0 0)", transform: "none" },
-      ], SLIDE);
+      ], SLIDE));
+  }
+  for (const [id, old] of before) {
+    const rectangle = now.get(id);
+    if (!rectangle || rectangle.width === 0 || (old.left === rectangle.left && old.width === rectangle.width))
       continue;
-    }
-    const old = before.get(id);
-    const now = element.getBoundingClientRect();
-    if (!old || now.width === 0 || (old.left === now.left && old.width === now.width))
+    if (!inView(old, listBefore) && !inView(rectangle, list))
       continue;
-    element.animate([
-      { transform: `translateX(${old.left - now.left}px) scaleX(${old.width / now.width})` },
+    track(tabElements.get(id).element.animate([
+      { transform: `translateX(${old.left - rectangle.left}px) scaleX(${old.width / rectangle.width})` },
       { transform: "none" },
-    ], SLIDE);
+    ], SLIDE));
   }
 }
 
 function scrollActiveIntoView() {
   const active = tabElements.get(shownSnapshot.active);
   if (active)
-    active.scrollIntoView({ block: "nearest", inline: "nearest" });
+    active.element.scrollIntoView({ block: "nearest", inline: "nearest" });
+}
+
+// Takes the tabs `removed` out of the list, `each` called first for every one of them. When most
+// of the list goes, the tabs that stay are put back into an emptied list in one step: one removal
+// after another from a long list costs the engine more than emptying it at once.
+function removeTabs(removed, each) {
+  for (const id of removed)
+    each(id, tabElements.get(id).element);
+  const kept = tabElements.size - removed.length;
+  if (removed.length > kept) {
+    const staying = document.createDocumentFragment();
+    for (const id of removed)
+      tabElements.delete(id);
+    for (const tab of tabElements.values())
+      staying.append(tab.element);
+    tabList.replaceChildren(staying);
+    return;
+  }
+  for (const id of removed) {
+    tabElements.get(id).element.remove();
+    tabElements.delete(id);
+  }
 }
 
 function renderTabs(snapshot) {
-  const tabs = tabsOf(snapshot);
-  const ids = tabs.map((tab) => String(tab.id));
+  const records = tabsOf(snapshot);
+  const ids = records.map((record) => String(record.id));
   const idList = ids.join(",");
   const changed = idList !== lastIdList;
-  const animate = changed && !reducedMotion.matches;
-  const before = new Map();
-  for (const [id, element] of tabElements)
-    before.set(id, element.getBoundingClientRect());
   lastIdList = idList;
-
   const wanted = new Set(ids);
-  const existed = new Set(tabElements.keys());
-  for (const [id, element] of [...tabElements]) {
-    if (changed)
-      for (const running of element.getAnimations())
-        running.cancel();
-    if (wanted.has(id))
-      continue;
-    if (animate)
+  const removed = [...tabElements.keys()].filter((id) => !wanted.has(id));
+  const added = [...wanted].filter((id) => !tabElements.has(id));
+  const animate = changed && !reducedMotion.matches && removed.length + added.length <= ANIMATED_CHANGES_MAX;
+  if (changed)
+    cancelTabAnimations();
+  const before = animate ? measure(tabElements.keys()) : null;
+  const listBefore = animate ? tabList.getBoundingClientRect() : null;
+
+  removeTabs(removed, (id, element) => {
+    if (animate && inView(before.get(id), listBefore))
       fadeOutCopy(element, before.get(id));
-    element.remove();
-    tabElements.delete(id);
+    before?.delete(id);
+  });
+
+  // New tabs go to the end of the list in one insertion; tabs that stay keep their place.
+  const appended = document.createDocumentFragment();
+  for (const id of added) {
+    const tab = createTab(id);
+    tabElements.set(id, tab);
+    appended.append(tab.element);
+  }
+  tabList.append(appended);
+  for (const record of records) {
+    const id = String(record.id);
+    updateTab(tabElements.get(id), record, id === snapshot.active);
   }
 
-  for (const tab of tabs) {
-    const id = String(tab.id);
-    let element = tabElements.get(id);
-    if (!element) {
-      element = createTabElement(id);
-      tabElements.set(id, element);
-      tabList.append(element);
-    }
-    updateTabElement(element, tab, id === snapshot.active);
-  }
-
-  insertIcons(tabList);
-  for (const tab of tabs) {
-    const icon = tabElements.get(String(tab.id)).querySelector(".icon");
-    if (icon)
-      icon.classList.toggle("loading", tab.loading === true);
-  }
   scrollActiveIntoView();
   if (animate)
-    animateMoves(before, existed);
+    animateMoves(before, listBefore, added);
 }
 
 // Keys anywhere in the bar, in the order of precedence: a later match replaces an earlier one.
@@ -241,6 +307,19 @@ tabList.addEventListener("keydown", (event) => {
   if (id === undefined)
     return;
   queueTabAction("activate", id).then(() => document.getElementById(id)?.focus());
+});
+
+// The tab that owns a tab element, by the id its tab button carries.
+tabList.addEventListener("click", (event) => {
+  const target = event.target instanceof Element ? event.target : null;
+  const tab = target?.closest(".tab");
+  if (!tab || !tabList.contains(tab))
+    return;
+  const id = tab.firstElementChild.id;
+  if (target.closest(".close-tab"))
+    queueTabAction("close", id);
+  else if (target.closest('[role="tab"]'))
+    queueTabAction("activate", id);
 });
 
 document.addEventListener("click", (event) => {

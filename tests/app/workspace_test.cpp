@@ -89,6 +89,15 @@ TEST_F(WorkspaceTest, a_synced_list_is_validated_before_anything_changes) {
             text += "ã";
         return text;
     }();
+    // A long list whose ids are all different but for the last, which repeats the first.
+    auto const long_list = [](bool repeat_at_the_end) {
+        std::vector<json> tabs;
+        for (int i = 0; i < 20000; ++i)
+            tabs.push_back(tab("workspace-" + std::to_string(i)));
+        if (repeat_at_the_end)
+            tabs.back() = tab("workspace-0");
+        return front("workspace-1", std::move(tabs));
+    };
     struct Case {
         char const* what;
         json snapshot;
@@ -105,6 +114,10 @@ TEST_F(WorkspaceTest, a_synced_list_is_validated_before_anything_changes) {
         {"non-ASCII letter", front("workspace-ç", {tab("workspace-ç")}), "Estado das abas inválido"},
         {"capital prefix", front("Workspace-a", {tab("Workspace-a")}), "Estado das abas inválido"},
         {"repeated id", front("workspace-a", {tab("workspace-a"), tab("workspace-a")}), "Estado das abas inválido"},
+        {"repeated id, not next to each other", front("workspace-a", {tab("workspace-a"), tab("workspace-b"), tab("workspace-a")}),
+         "Estado das abas inválido"},
+        {"20000 different ids", long_list(false), ""},
+        {"20000 ids, the last one repeating the first", long_list(true), "Estado das abas inválido"},
         {"160 wide characters", front("workspace-a", {tab("workspace-a", title160)}), ""},
         {"161 characters", front("workspace-a", {tab("workspace-a", title160 + "x")}), "Estado das abas inválido"},
         {"empty title", front("workspace-a", {tab("workspace-a", "")}), ""},

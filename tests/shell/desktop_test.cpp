@@ -389,6 +389,34 @@ TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsI
     EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{1});
 }
 
+// A list that changes a lot at once is drawn at once: no tab of it is animated, and no copy of a
+// removed tab is left to fade. A small change still animates.
+TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    std::uint64_t revision = 100;
+    auto const show = [&](std::size_t count) {
+        auto tabs = Json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            tabs.push_back({{"id", "workspace-" + std::to_string(i)}, {"title", "Aba " + std::to_string(i)}, {"loading", false}});
+        Json const snapshot{{"revision", ++revision}, {"workspace_ready", true}, {"tabs", tabs}, {"active", "workspace-0"}};
+        EXPECT_TRUE(on_worker([&] { return m_host.emit("quivra", "desktop-tabs", snapshot.dump()); }));
+        EXPECT_TRUE(run_until([&] { return Json::parse(call_script(bar().web_view(), "count_tabs.js", {})).size() == count; }))
+            << count << " tabs";
+        return Json::parse(call_script(bar().web_view(), "count_animations.js", {}));
+    };
+    call_script(bar().web_view(), "count_animations.js", {});
+
+    auto const few = show(3);
+    EXPECT_GT(few["started"], 0) << "three new tabs enter with an animation";
+    auto const many = show(2000);
+    EXPECT_EQ(many["started"], few["started"]) << "1997 tabs more at once";
+    auto const one = show(1);
+    EXPECT_EQ(one["started"], few["started"]) << "1999 tabs fewer at once";
+    EXPECT_EQ(one["copies"], 0);
+}
+
 // GTK destroys the overlay and the child views with the window; the shell must touch none of
 // them afterwards (run under AddressSanitizer in the sanitizer build).
 TEST_F(Desktop, ClosingTheWindowWithAChildViewLeavesTheShellSafeToUseAndToEnd) {

@@ -27,7 +27,8 @@ Result<TabsSnapshot> publish_tabs(App& app) {
     return snapshot;
 }
 
-Result<std::string> active_tab(App& app) { return TRY(snapshot_tabs(app)).active; }
+// Only the id is copied: the list may be long.
+Result<std::string> active_tab(App& app) { return tabs_state(app).tab_state.lock()->active; }
 
 Result<void> replace_tabs(App& app, std::vector<FrontTab> const& tabs, std::string active, bool workspace_ready) {
     {

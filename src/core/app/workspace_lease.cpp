@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace vrel {
 
@@ -21,13 +22,15 @@ bool is_valid_front_tab_id(std::string_view id) {
     return std::ranges::all_of(id.substr(prefix.size()), is_id_character);
 }
 
+// One pass, repeats found through a hash set: the checks run under the `sequence` lock, which
+// every connect, sync and disconnect waits for, and a page may send many thousand tabs.
 Result<void> validate_tabs(std::vector<FrontTab> const& tabs) {
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        auto const& tab = tabs[i];
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(tabs.size());
+    for (auto const& tab : tabs) {
         if (!is_valid_front_tab_id(tab.id) || count_characters(tab.title) > TAB_TITLE_MAX_CHARS)
             return fail(TABS_STATE_INVALID);
-        auto const earlier = tabs.begin() + static_cast<std::ptrdiff_t>(i);
-        if (std::any_of(tabs.begin(), earlier, [&](FrontTab const& other) { return other.id == tab.id; }))
+        if (!seen.insert(tab.id).second)
             return fail(TABS_STATE_INVALID);
     }
     return {};

@@ -172,6 +172,18 @@ window.addEventListener("message", (event) => {
   report("frame", { message: String(event.data) });
 });
 
+// A list of `count` tabs of its own at once, synced in the short array form (a long list stays
+// under the channel's 4 MiB); the sync's answer is timed in the page (for the tab list benchmark).
+async function manyTabs(count) {
+  state.tabs = Array.from({ length: count }, (_, index) => ({ id: `workspace-${index}`, title: `${index}`, loading: false }));
+  state.active = state.tabs[0].id;
+  state.sequence += 1;
+  const snapshot = [state.active, state.tabs.map((tab) => [tab.id, tab.title, tab.loading])];
+  const start = performance.now();
+  const answer = await attempt("workspace_sync", { lease: state.lease, sequence: state.sequence, snapshot });
+  return { ...answer, ms: performance.now() - start };
+}
+
 // Orders of the case: the page carries them out and reports the outcome.
 async function carryOut(order) {
   switch (order.op) {
@@ -193,6 +205,8 @@ async function carryOut(order) {
       return { ok: true, value: null };
     case "tone":
       return playTone();
+    case "many-tabs":
+      return manyTabs(order.count);
     case "audio-rounds":
       return audioRounds(order.rounds);
     case "frames":
