@@ -260,27 +260,13 @@ function renderTabs(snapshot) {
     animateMoves(before, listBefore, added);
 }
 
-// Keys anywhere in the bar, in the order of precedence: a later match replaces an earlier one.
+// Keys anywhere in the bar: the tab shortcuts, from the table shared with the tab's pages
+// (shortcuts.js, loaded before this module). Ctrl+W closes the shown tab by its id.
 function documentKeyAction(event) {
-  const key = event.key;
-  const lower = typeof key === "string" ? key.toLowerCase() : "";
-  const ctrl = event.ctrlKey && !event.altKey;
-  let chosen = null;
-  if (ctrl && lower === "t")
-    chosen = ["new"];
-  if (ctrl && lower === "w")
-    return ["close", shownSnapshot.active];
-  if (ctrl && key === "Tab")
-    chosen = [event.shiftKey ? "previous" : "next"];
-  if (ctrl && lower === "r")
-    chosen = ["reload"];
-  if (event.altKey && key === "ArrowLeft")
-    chosen = ["back"];
-  if (event.altKey && key === "ArrowRight")
-    chosen = ["forward"];
-  if (key === "F11")
-    chosen = ["fullscreen"];
-  return chosen;
+  const action = tabShortcutAction(event);
+  if (action === null)
+    return null;
+  return action === "close" ? ["close", shownSnapshot.active] : [action];
 }
 
 document.addEventListener("keydown", (event) => {

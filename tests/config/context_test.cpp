@@ -27,8 +27,8 @@ TEST(Context, holds_the_values_the_program_runs_with) {
               "img-src 'self' data:; frame-src 'none'; object-src 'none'; base-uri 'none'");
     EXPECT_EQ(configuration.plugin_settings["updater"]["endpoints"].dump(),
               R"(["https://www.vrel.com.br/downloads/windows/stable.json"])");
-    EXPECT_EQ(configuration.pages.entries.size(), 6u);
-    EXPECT_EQ(configuration.pages.script_hashes.size(), 3u);
+    EXPECT_EQ(configuration.pages.entries.size(), 7u);
+    EXPECT_EQ(configuration.pages.script_hashes.size(), 4u);
     EXPECT_EQ(configuration.permissions.size(), 27u);
 }
 

@@ -1,6 +1,7 @@
 #include "files.h"
 #include "sha256_source.h"
 
+#include "core/app/tab_view.h"
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
 
@@ -46,11 +47,25 @@ TEST(PageTable, holds_every_file_of_the_pages_folder_and_decompresses_each_to_it
     }
 }
 
-TEST(PageTable, holds_the_six_pages_of_the_desktop) {
+TEST(PageTable, holds_the_seven_files_of_the_desktops_pages) {
     for (std::string_view path : {"/index.html", "/recovery.html", "/assets/index-ClDSz904.js",
                                   "/assets/recovery-Bt-fvx-I.js", "/assets/style-CI2PtgOx.js",
-                                  "/assets/style-DqeRFhO3.css"})
+                                  "/assets/style-DqeRFhO3.css", "/assets/shortcuts.js"})
         EXPECT_NE(vrel::find_page(path), nullptr) << path;
+}
+
+// One shortcut table: the tab bar page loads it before its module, and the tab's script carries
+// the same file's text.
+TEST(PageTable, the_tab_bar_and_the_tabs_script_share_one_shortcut_table) {
+    std::string const table = source_of("/assets/shortcuts.js");
+    std::string const bar = source_of("/index.html");
+    auto const loaded = bar.find(R"(<script src="/assets/shortcuts.js"></script>)");
+    ASSERT_NE(loaded, std::string::npos);
+    EXPECT_LT(loaded, bar.find("/assets/index-ClDSz904.js"));
+    EXPECT_NE(vrel::tab_init_script().find(table), std::string::npos);
+    EXPECT_EQ(vrel::tab_init_script().find("VREL_TAB_SHORTCUTS;"), std::string::npos);
+    EXPECT_TRUE(std::ranges::all_of(table, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << "the tab's script takes the table as bytes: ASCII only";
 }
 
 TEST(PageTable, script_hashes_recompute_from_the_scripts_in_their_order) {
@@ -123,7 +138,7 @@ TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
     std::string expected_script_src = "script-src 'self'";
     for (auto hash : hashes)
         expected_script_src += " " + std::string(hash);
-    ASSERT_EQ(hashes.size(), 3u);
+    ASSERT_EQ(hashes.size(), 4u);
 
     for (std::string_view path : {"/", "/index.html", "/recovery"}) {
         auto response = vrel::serve_page(path);
@@ -135,7 +150,7 @@ TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
 
 TEST(PageServer, scripts_and_style_sheets_carry_no_policy) {
     for (std::string_view path : {"/assets/index-ClDSz904.js", "/assets/recovery-Bt-fvx-I.js",
-                                  "/assets/style-CI2PtgOx.js", "/assets/style-DqeRFhO3.css"})
+                                  "/assets/style-CI2PtgOx.js", "/assets/style-DqeRFhO3.css", "/assets/shortcuts.js"})
         EXPECT_FALSE(vrel::serve_page(path)->content_security_policy) << path;
 }
 

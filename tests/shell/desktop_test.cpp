@@ -7,6 +7,7 @@
 #include "core/app/app.h"
 #include "core/app/app_events.h"
 #include "core/app/setup.h"
+#include "core/app/tab_view.h"
 #include "core/app/tabs.h"
 #include "core/util/origin.h"
 #include "platform/secret/session_protection.h"
@@ -94,16 +95,22 @@ protected:
         options.window_state_file = state_file();
         options.pages = serve_local_page;
         options.routing = app_routing(*m_app);
-        if (bar_start == BarStart::Held)
-            options.routing.invoke = [invoke = std::move(options.routing.invoke)](IncomingCommand incoming) {
+        options.routing.invoke = [this, bar_start, invoke = std::move(options.routing.invoke)](IncomingCommand incoming) {
+            auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
+            bool const starts = incoming.command == "tabs_action" && arguments.is_object() &&
+                                arguments.value("action", "") == "start";
+            if (m_take_tab_actions && !starts && (incoming.command == "tabs_action" || incoming.command == "tab_shortcut")) {
+                m_tab_actions.push_back(incoming.label + " " + incoming.command + " " + arguments.dump());
+                incoming.reply.resolve("null");
+                return true;
+            }
+            if (starts && bar_start == BarStart::Held) {
                 // Held back: answered as a plain snapshot request, so the bar shows no warning.
-                auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
-                if (incoming.command == "tabs_action" && arguments.is_object() && arguments.value("action", "") == "start") {
-                    incoming.command = "tabs_snapshot";
-                    incoming.arguments_json = "{}";
-                }
-                return invoke(std::move(incoming));
-            };
+                incoming.command = "tabs_snapshot";
+                incoming.arguments_json = "{}";
+            }
+            return invoke(std::move(incoming));
+        };
         m_app_events = std::make_unique<AppEvents>(*m_app);
         m_events.next = m_app_events.get();
         options.events = &m_events;
@@ -117,6 +124,11 @@ protected:
     Json invoke(std::string const& command, Json const& args = Json::object()) {
         return Json::parse(call_script(bar().web_view(), "invoke.js", {{"command", command}, {"args", args.dump()}}));
     }
+
+    // Set before start(): the tab actions and shortcuts of the pages ("start" aside) are recorded
+    // as "<label> <command> <arguments>" and answered null instead of being carried out.
+    bool m_take_tab_actions = false;
+    std::vector<std::string> m_tab_actions;
 
     TemporaryFolder m_folder;
     ShellHost m_host;
@@ -387,6 +399,66 @@ TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsI
     EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
     EXPECT_FALSE(m_host.view_url("tab-0"));
     EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{1});
+}
+
+// The bar's keys and the tab's keys follow one table: each key press below becomes the same action
+// in both pages (the bar closes its shown tab by id), or none in either.
+TEST_F(Desktop, TheBarAndTheTabTurnTheSameKeysIntoTheSameActions) {
+    m_take_tab_actions = true;
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
+                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, tab_init_script()};
+    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    auto* tab = m_shell->find_view("tab-0");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(wait_until_loaded(*tab));
+    webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
+    ASSERT_TRUE(run_until([&] {
+        return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
+    }));
+
+    struct Case {
+        Json key; // KeyboardEventInit
+        char const* action; // nullptr: none
+    };
+    auto const ctrl = [](Json key) { return key.update({{"ctrlKey", true}}), key; };
+    Case const cases[] = {
+        {ctrl({{"key", "t"}, {"code", "KeyT"}}), "new"},
+        {ctrl({{"key", "T"}, {"code", "KeyT"}, {"shiftKey", true}}), "new"},
+        {ctrl({{"key", "w"}, {"code", "KeyW"}}), "close"},
+        {ctrl({{"key", "Tab"}, {"code", "Tab"}}), "next"},
+        {ctrl({{"key", "Tab"}, {"code", "Tab"}, {"shiftKey", true}}), "previous"},
+        // How WebKitGTK reports Ctrl+Shift+Tab (the X key is ISO_Left_Tab).
+        {ctrl({{"key", "Unidentified"}, {"code", "Tab"}, {"shiftKey", true}}), "previous"},
+        {ctrl({{"key", "r"}, {"code", "KeyR"}}), "reload"},
+        {{{"key", "ArrowLeft"}, {"code", "ArrowLeft"}, {"altKey", true}}, "back"},
+        {ctrl({{"key", "ArrowRight"}, {"code", "ArrowRight"}, {"altKey", true}}), "forward"},
+        {{{"key", "F11"}, {"code", "F11"}, {"shiftKey", true}}, "fullscreen"},
+        {ctrl({{"key", "t"}, {"code", "KeyT"}, {"altKey", true}}), nullptr},
+        {ctrl({{"key", "Tab"}, {"code", "Tab"}, {"altKey", true}}), nullptr},
+        {{{"key", "t"}, {"code", "KeyT"}}, nullptr},
+        {{{"key", "ArrowLeft"}, {"code", "ArrowLeft"}}, nullptr},
+    };
+    // Each press is followed by F11, whose action marks where the press's own actions end.
+    auto const press = [&](WebKitWebView* view, Json const& key) {
+        m_tab_actions.clear();
+        call_script(view, "press_key.js", {{"key", key.dump()}});
+        call_script(view, "press_key.js", {{"key", Json{{"key", "F11"}, {"code", "F11"}}.dump()}});
+        EXPECT_TRUE(run_until([&] { return !m_tab_actions.empty() && m_tab_actions.back().find("fullscreen") != std::string::npos; }));
+        return std::vector<std::string>(m_tab_actions.begin(), m_tab_actions.end() - 1);
+    };
+    for (auto const& test : cases) {
+        using Lines = std::vector<std::string>;
+        auto const action = test.action ? Json{{"action", test.action}} : Json();
+        auto const bar_args = test.action && std::string_view(test.action) == "close"
+                                  ? Json{{"action", "close"}, {"id", ""}}
+                                  : action;
+        EXPECT_EQ(press(bar().web_view(), test.key), test.action ? Lines{"quivra tabs_action " + bar_args.dump()} : Lines{})
+            << test.key;
+        EXPECT_EQ(press(tab->web_view(), test.key), test.action ? Lines{"tab-0 tab_shortcut " + action.dump()} : Lines{})
+            << test.key;
+    }
 }
 
 // A list that changes a lot at once is drawn at once: no tab of it is animated, and no copy of a

@@ -16,15 +16,22 @@ namespace vrel {
 
 namespace {
 
-// The statement that takes the origin (the comment at the top of the script names the token too).
+// The statements that take the origin and the shortcut table shared with the tab bar (the comment
+// at the top of the script names the tokens too).
 constexpr std::string_view ORIGIN_PLACEHOLDER = "VREL_QUIVRA_ORIGIN_JSON;";
+constexpr std::string_view SHORTCUTS_PLACEHOLDER = "VREL_TAB_SHORTCUTS;";
 constexpr char TAB_DATA_SUBDIRECTORY[] = "webview";
+
+void put_in_place(std::string& script, std::string_view placeholder, std::string_view text) {
+    auto const at = script.find(placeholder);
+    check(at != std::string::npos);
+    script.replace(at, placeholder.size(), text);
+}
 
 std::string build_tab_init_script() {
     std::string script = tab_scripts::TAB_INIT_JS;
-    auto const at = script.find(ORIGIN_PLACEHOLDER);
-    check(at != std::string::npos);
-    script.replace(at, ORIGIN_PLACEHOLDER.size(), nlohmann::json(std::string(QUIVRA_ORIGIN)).dump() + ";");
+    put_in_place(script, ORIGIN_PLACEHOLDER, nlohmann::json(std::string(QUIVRA_ORIGIN)).dump() + ";");
+    put_in_place(script, SHORTCUTS_PLACEHOLDER, tab_scripts::SHORTCUTS_JS);
     return script;
 }
 

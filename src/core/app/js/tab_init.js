@@ -2,8 +2,9 @@
 // in the top frame only and in the page's own world, after window.__VREL_DESKTOP__ exists. It
 // offers the web system the desktop's protocol versions, turns the tab shortcuts and Ctrl+click on
 // same-origin links into desktop commands, and reports a loaded page of the web system as ready.
-// VREL_QUIVRA_ORIGIN_JSON is replaced with the web system's origin, as a JSON string literal,
-// before the script is handed to the web view. The file stays ASCII (escapes in strings).
+// VREL_QUIVRA_ORIGIN_JSON is replaced with the web system's origin, as a JSON string literal, and
+// VREL_TAB_SHORTCUTS with the shared shortcut table, before the script is handed to the web view.
+// The file stays ASCII (escapes in strings).
 (() => {
     'use strict';
     if (window.top !== window)
@@ -39,32 +40,12 @@
         }
     };
 
-    const isKey = (event, letter) => typeof event.key === 'string' && event.key.toLowerCase() === letter;
-
-    // Later rules replace earlier ones. WebKitGTK reports Ctrl+Shift+Tab with the key
-    // "Unidentified" (the X key is ISO_Left_Tab), so the Tab rule also looks at the code.
-    const shortcutOf = (event) => {
-        let action = null;
-        const ctrlOnly = event.ctrlKey && !event.altKey;
-        if (ctrlOnly && isKey(event, 't'))
-            action = 'new';
-        if (ctrlOnly && isKey(event, 'w'))
-            action = 'close';
-        if (ctrlOnly && (event.key === 'Tab' || event.code === 'Tab'))
-            action = event.shiftKey ? 'previous' : 'next';
-        if (ctrlOnly && isKey(event, 'r'))
-            action = 'reload';
-        if (event.altKey && event.key === 'ArrowLeft')
-            action = 'back';
-        if (event.altKey && event.key === 'ArrowRight')
-            action = 'forward';
-        if (event.key === 'F11')
-            action = 'fullscreen';
-        return action;
-    };
+    // The shortcut table shared with the tab bar (dist-desktop/assets/shortcuts.js), put here in
+    // place of the next line when the script is handed to the web view: tabShortcutAction(event).
+    VREL_TAB_SHORTCUTS;
 
     window.addEventListener('keydown', (event) => {
-        const action = shortcutOf(event);
+        const action = tabShortcutAction(event);
         if (action === null)
             return;
         event.preventDefault();
