@@ -167,10 +167,14 @@ TEST_F(TabEventsTest, a_document_title_becomes_the_tabs_title_up_to_160_characte
     events.title_changed("tab-0", "Vrel Quivra");
     EXPECT_EQ(snapshot_tabs(*app)->tabs[0].title, "Vrel Quivra");
 
-    set_owner("tab-0");
+    // While the workspace page holds the list, its document titles change nothing: its tabs'
+    // titles come with its syncs.
+    connect_workspace_page();
+    auto const before = snapshot_tabs(*app);
+    auto const emitted = host.emitted().size();
     events.title_changed("tab-0", "Outro");
-    EXPECT_EQ(snapshot_tabs(*app)->tabs[0].title, "Vrel Quivra") << "the owner's titles come with its syncs";
-    EXPECT_EQ(host.emitted().size(), 2u);
+    EXPECT_EQ(snapshot_tabs(*app), before) << "the owner's titles come with its syncs";
+    EXPECT_EQ(host.emitted().size(), emitted);
 }
 
 TEST_F(TabEventsTest, only_the_recovery_pages_failure_form_and_blob_pages_clear_the_loading_flag) {
@@ -322,6 +326,19 @@ TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_stops_the_tab
     host.clear_operations();
     recover_stalled_tab(*app, "tab-0", retried.generation);
     EXPECT_TRUE(host.operations().empty()) << "the loaded page was replaced by the failure page";
+}
+
+// The same page's document title: once the lease was given back, "tab-0" is a tab of the
+// desktop's again, and its title is the page's.
+TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_names_its_tab) {
+    connect_workspace_page();
+    events.title_changed("tab-0", "Quivra — Vendas");
+    events.web_process_ended("tab-0");
+    ASSERT_TRUE(eventually([&] { return !snapshot_tabs(*app)->workspace_ready; })) << "the lease was not given back";
+    EXPECT_EQ(snapshot_tabs(*app)->tabs.at(0).title, "Quivra");
+
+    events.title_changed("tab-0", "Quivra — Início");
+    EXPECT_EQ(snapshot_tabs(*app)->tabs.at(0).title, "Quivra — Início");
 }
 
 // While the owner's list stands in the bar (connected, or a new lease taken after a reload and

@@ -5,6 +5,7 @@
 #include "core/app/states.h"
 #include "core/app/tab_view.h"
 #include "core/app/unicode_text.h"
+#include "core/app/workspace_lease.h"
 #include "core/util/origin.h"
 #include "core/util/url.h"
 
@@ -84,7 +85,8 @@ void open_link_as_tab(App& app, std::string url) {
 }
 
 void on_tab_title_changed(App& app, std::string_view label, std::string_view title) {
-    if (is_owner(app, label))
+    // While the page holds the list its titles come through workspace_sync.
+    if (holds_tab_list(app, label))
         return;
     {
         auto state = tabs_state(app).tab_state.lock();

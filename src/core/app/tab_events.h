@@ -34,7 +34,8 @@ void on_tab_new_window(App&, std::string_view url);
 void open_link_as_tab(App&, std::string url);
 
 // The first record of the view `label` takes the title's first 160 characters, and the list is
-// published; the workspace owner's titles come through workspace_sync instead and are ignored.
+// published; while the workspace page holds the tab list its titles come through workspace_sync
+// instead and are ignored.
 void on_tab_title_changed(App&, std::string_view label, std::string_view title);
 
 // A finished load of a blob address, or of the local recovery page in its failure form
