@@ -9,6 +9,10 @@ if(VREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Built to run the tests once: -O1 with line tables only halves the compile time, and a report
+  # needs no more than functions, files and lines.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   # ctest runs this file before any test: the leak suppressions for third-party libraries reach
   # every test, also when ctest is run by hand in the sanitizer build folder.
   file(WRITE "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake"
