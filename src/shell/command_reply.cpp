@@ -1,6 +1,6 @@
 #include "shell/command_reply.h"
 
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 #include "shell/main_thread.h"
 
 #include <atomic>
@@ -19,17 +19,17 @@ struct ScriptReplyUnref {
 class ScriptReply {
 public:
     ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : m_reply(webkit_script_message_reply_ref(reply)), m_context(retain(context)) {}
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(glib::retain(context)) {}
 
     // The bridge reads the envelope {"ok":…,"value":…} or {"ok":false,"error":…} as JSON text.
     void send(std::string const& envelope) {
-        auto value = adopt(jsc_value_new_string(m_context.get(), envelope.c_str()));
+        auto value = glib::adopt(jsc_value_new_string(m_context.get(), envelope.c_str()));
         webkit_script_message_reply_return_value(m_reply.get(), value.get());
     }
 
 private:
     std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref> m_reply;
-    GObjectPtr<JSCContext> m_context;
+    glib::GObjectPtr<JSCContext> m_context;
 };
 
 std::string error_envelope(std::string const& text) {

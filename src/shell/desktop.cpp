@@ -48,7 +48,7 @@ void start_gtk() {
 void set_default_icons(Configuration const& configuration) {
     GList* icons = nullptr;
     for (auto const& png : configuration.default_icon) {
-        auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+        auto loader = glib::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
         if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) ||
             !gdk_pixbuf_loader_close(loader.get(), nullptr))
             continue; // an image that cannot be read is left out

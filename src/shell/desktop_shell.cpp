@@ -7,17 +7,16 @@
 
 namespace vrel::shell {
 
-DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
+DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory,
                            std::unique_ptr<CommandRouting> routing, DesktopEvents& events)
-    : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_pages(std::move(pages)),
-      m_routing(std::move(routing)), m_events(events) {}
+    : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_routing(std::move(routing)),
+      m_events(events) {}
 
 std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     assert_main_thread();
     check(options.events != nullptr);
-    auto context = WebContext::create(options.web_view_data_directory, options.pages);
+    auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
     std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
-                                                         std::move(options.pages),
                                                          std::make_unique<CommandRouting>(std::move(options.routing)),
                                                          *options.events));
     auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, MAIN_WINDOW_LABEL);
@@ -105,21 +104,10 @@ DesktopView* DesktopShell::find_view(std::string_view label) const {
     return child != m_children.end() ? child->second.view.get() : nullptr;
 }
 
-std::optional<std::string> DesktopShell::view_url(std::string_view label) const {
-    auto* view = find_view(label);
-    if (view == nullptr || view->committed_url().empty())
-        return std::nullopt;
-    return view->committed_url();
-}
-
 void DesktopShell::emit(std::string_view label, std::string const& event, std::string const& payload_json) {
     if (auto* view = find_view(label))
         view->emit(event, payload_json);
 }
-
-namespace {
-
-} // namespace
 
 // The overlay asks where each child view goes: exactly at its bounds, in window coordinates.
 struct DesktopShellSignals {
@@ -136,27 +124,20 @@ struct DesktopShellSignals {
     }
 };
 
-WebContext const& DesktopShell::context_for(std::optional<std::filesystem::path> const& directory) {
-    if (!directory || directory == m_data_directory)
-        return m_context;
-    auto found = m_other_contexts.find(*directory);
-    if (found == m_other_contexts.end())
-        found = m_other_contexts.emplace(*directory, WebContext::create(directory, m_pages)).first;
-    return found->second;
-}
-
 Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     assert_main_thread();
     if (m_main_window_gone || options.window_label != MAIN_WINDOW_LABEL)
         return fail("Janela não encontrada: " + options.window_label);
     if (find_view(options.label) != nullptr)
         return fail("Já existe uma visualização com o rótulo " + options.label);
+    if (options.data_directory && options.data_directory != m_data_directory)
+        return fail("Pasta de dados não suportada: " + options.data_directory->string());
     if (!m_child_position_signal) {
         GtkWidget* overlay = m_main_window->content_area();
-        m_child_position_signal = std::make_unique<SignalConnection>(
+        m_child_position_signal = std::make_unique<glib::SignalConnection>(
             overlay, g_signal_connect(overlay, "get-child-position", G_CALLBACK(DesktopShellSignals::on_child_position), this));
     }
-    auto view = DesktopView::create(context_for(options.data_directory), *m_routing, m_events, options.label);
+    auto view = DesktopView::create(m_context, *m_routing, m_events, options.label);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     GtkWidget* widget = view->widget();

@@ -49,8 +49,6 @@ public:
 
     // The view with this label, or null.
     DesktopView* find_view(std::string_view label) const;
-    // The URL of the document committed in the view, if the view exists and has one.
-    std::optional<std::string> view_url(std::string_view label) const;
     // Main thread. Keeps `urls` up to date with every view's committed URL from now on (null:
     // stop); it must outlive the shell or be replaced first.
     void publish_committed_urls(CommittedUrls* urls);
@@ -58,7 +56,8 @@ public:
     void emit(std::string_view label, std::string const& event, std::string const& payload_json);
 
     // Child views of the main window, placed in window coordinates above the tab bar's column.
-    // Each creation fails when the label is taken or the window is gone.
+    // They share the shell's one web context. Each creation fails when the label is taken, the
+    // window is gone or the view asks for a web-view data folder other than the shell's.
     Result<void> create_child_view(ChildViewOptions const& options);
     Result<void> close_child_view(std::string_view label);
     Result<void> set_child_bounds(std::string_view label, ViewBounds bounds);
@@ -70,29 +69,23 @@ public:
     // False once the main window has been destroyed.
     bool main_window_open() const noexcept { return !m_main_window_gone; }
     WebContext const& web_context() const noexcept { return m_context; }
-    CommandRouting const& routing() const noexcept { return *m_routing; }
     DesktopEvents& events() const noexcept { return m_events; }
 
 private:
-    DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory, PageServer pages,
+    DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory,
                  std::unique_ptr<CommandRouting> routing, DesktopEvents& events);
     void handle_main_window_gone();
     void watch_commits(DesktopView& view);
 
-    // The web context whose data lives in `directory` (absent: the shell's own).
-    WebContext const& context_for(std::optional<std::filesystem::path> const& directory);
-
     WebContext m_context;
     std::optional<std::filesystem::path> m_data_directory;
-    PageServer m_pages;
-    std::map<std::filesystem::path, WebContext> m_other_contexts;
     struct ChildView {
         std::unique_ptr<DesktopView> view;
         ViewBounds bounds;
     };
     friend struct DesktopShellSignals;
     std::map<std::string, ChildView, std::less<>> m_children;
-    std::unique_ptr<SignalConnection> m_child_position_signal;
+    std::unique_ptr<glib::SignalConnection> m_child_position_signal;
     std::unique_ptr<CommandRouting> m_routing;
     DesktopEvents& m_events;
     std::unique_ptr<MainWindow> m_main_window;

@@ -34,8 +34,8 @@ void add_top_frame_script(WebKitUserContentManager* manager, char const* source,
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-GObjectPtr<WebKitUserContentManager> channel_content_manager() {
-    auto manager = adopt(webkit_user_content_manager_new());
+glib::GObjectPtr<WebKitUserContentManager> channel_content_manager() {
+    auto manager = glib::adopt(webkit_user_content_manager_new());
     check(webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), MESSAGE_HANDLER,
                                                                                  BRIDGE_WORLD) == TRUE);
     add_top_frame_script(manager.get(), scripts::BRIDGE_JS, BRIDGE_WORLD);
@@ -49,10 +49,10 @@ GObjectPtr<WebKitUserContentManager> channel_content_manager() {
 std::optional<std::string> string_property(JSCValue* object, char const* name) {
     if (!jsc_value_is_object(object))
         return std::nullopt;
-    auto property = adopt(jsc_value_object_get_property(object, name));
+    auto property = glib::adopt(jsc_value_object_get_property(object, name));
     if (!jsc_value_is_string(property.get()))
         return std::nullopt;
-    GBytesPtr bytes(jsc_value_to_string_as_bytes(property.get()));
+    glib::GBytesPtr bytes(jsc_value_to_string_as_bytes(property.get()));
     if (!bytes)
         return std::nullopt;
     gsize size = 0;
@@ -115,7 +115,7 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
     assert_main_thread();
     std::unique_ptr<DesktopView> view(new DesktopView(routing, events, std::move(label)));
     view->m_content_manager = channel_content_manager();
-    view->m_view = adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+    view->m_view = glib::adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                                "user-content-manager",
                                                                view->m_content_manager.get(), nullptr)));
     // No back/forward cache: a document restored from it keeps its page-side `listen` handlers,
@@ -139,23 +139,23 @@ DesktopView::~DesktopView() {
 }
 
 void DesktopView::connect_signals() {
-    m_message_signal = SignalConnection(
+    m_message_signal = glib::SignalConnection(
         m_content_manager.get(), g_signal_connect(m_content_manager.get(), MESSAGE_SIGNAL,
                                                   G_CALLBACK(DesktopViewSignals::on_script_message), this));
-    m_load_signal = SignalConnection(
+    m_load_signal = glib::SignalConnection(
         m_view.get(), g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(DesktopViewSignals::on_load_changed), this));
-    m_policy_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "decide-policy",
+    m_policy_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "decide-policy",
                                                                       G_CALLBACK(DesktopViewSignals::on_decide_policy), this));
-    m_press_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "button-press-event",
+    m_press_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "button-press-event",
                                                                      G_CALLBACK(DesktopViewSignals::on_button_press), this));
-    m_failed_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "load-failed",
+    m_failed_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "load-failed",
                                                                       G_CALLBACK(DesktopViewSignals::on_load_failed), this));
-    m_create_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "create",
+    m_create_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "create",
                                                                       G_CALLBACK(DesktopViewSignals::on_create), this));
-    m_title_signal = SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "notify::title",
+    m_title_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "notify::title",
                                                                      G_CALLBACK(DesktopViewSignals::on_title), this));
     m_terminated_signal =
-        SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "web-process-terminated",
+        glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "web-process-terminated",
                                                         G_CALLBACK(DesktopViewSignals::on_web_process_terminated), this));
 }
 
@@ -259,10 +259,10 @@ namespace {
 
 // Schemes whose addresses the engine itself loads: the web's and the embedded pages'.
 bool engine_shows_scheme(char const* uri) {
-    GCharPtr scheme(g_uri_parse_scheme(uri));
+    glib::GCharPtr scheme(g_uri_parse_scheme(uri));
     if (!scheme)
         return true; // not an absolute address: the engine resolves or refuses it itself
-    GCharPtr lower(g_ascii_strdown(scheme.get(), -1));
+    glib::GCharPtr lower(g_ascii_strdown(scheme.get(), -1));
     std::string_view name(lower.get());
     constexpr std::string_view SHOWN[] = {"http", "https", "about", "data", "blob", "javascript", "file", LOCAL_SCHEME};
     return std::ranges::find(SHOWN, name) != std::end(SHOWN);

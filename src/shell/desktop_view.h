@@ -19,8 +19,8 @@
 // Main thread only, like every GTK and WebKit object.
 
 #include "core/app/desktop_events.h"
+#include "platform/glib/glib_handles.h"
 #include "shell/command_routing.h"
-#include "shell/glib_handles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -119,22 +119,22 @@ private:
     std::uint64_t m_navigation_id = 0;
     bool m_load_reported = false;
 
-    GObjectPtr<WebKitUserContentManager> m_content_manager;
-    GObjectPtr<WebKitWebView> m_view;
+    glib::GObjectPtr<WebKitUserContentManager> m_content_manager;
+    glib::GObjectPtr<WebKitWebView> m_view;
     std::string m_committed_url;
     std::function<void(DesktopView const&)> m_commit_observer;
     std::optional<ButtonPress> m_last_press;
     // Listener ids of the committed document, by id, with their event names.
     std::map<std::uint64_t, std::string> m_listeners;
     std::uint64_t m_last_listener_id = 0;
-    SignalConnection m_message_signal;
-    SignalConnection m_load_signal;
-    SignalConnection m_policy_signal;
-    SignalConnection m_press_signal;
-    SignalConnection m_failed_signal;
-    SignalConnection m_create_signal;
-    SignalConnection m_title_signal;
-    SignalConnection m_terminated_signal;
+    glib::SignalConnection m_message_signal;
+    glib::SignalConnection m_load_signal;
+    glib::SignalConnection m_policy_signal;
+    glib::SignalConnection m_press_signal;
+    glib::SignalConnection m_failed_signal;
+    glib::SignalConnection m_create_signal;
+    glib::SignalConnection m_title_signal;
+    glib::SignalConnection m_terminated_signal;
 };
 
 } // namespace vrel::shell

@@ -112,7 +112,7 @@ gboolean on_edge_motion(GtkWidget* widget, GdkEventMotion* event, gpointer windo
     bool on_edge = edge.has_value();
     bool was_on_edge = g_object_get_data(G_OBJECT(widget), "vrel-resize-cursor") != nullptr;
     if (on_edge) {
-        auto cursor = adopt(gdk_cursor_new_from_name(gdk_window_get_display(surface), cursor_name(*edge)));
+        auto cursor = glib::adopt(gdk_cursor_new_from_name(gdk_window_get_display(surface), cursor_name(*edge)));
         gdk_window_set_cursor(surface, cursor.get());
     } else if (was_on_edge) {
         gdk_window_set_cursor(surface, nullptr);
@@ -186,7 +186,7 @@ GtkWindow* MainWindow::window() const noexcept { return GTK_WINDOW(m_window.get(
 
 void MainWindow::build() {
     // GTK keeps toplevels alive itself; our reference outlives its destruction safely.
-    m_window = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    m_window = glib::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto* window = GTK_WINDOW(m_window.get());
     gtk_widget_set_name(m_window.get(), MAIN_WINDOW_LABEL);
     gtk_window_set_role(window, MAIN_WINDOW_LABEL);
@@ -201,7 +201,7 @@ void MainWindow::build() {
 
     // The overlay spans the whole window, so child views are placed in window coordinates above
     // the column of the tab bar and the empty area under it.
-    m_content = adopt_floating(gtk_overlay_new());
+    m_content = glib::adopt_floating(gtk_overlay_new());
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
@@ -295,7 +295,7 @@ void MainWindow::handle_window_state(GdkEventWindowState const& event) {
 void MainWindow::schedule_save() {
     if (m_destroyed || m_pending_save.active())
         return;
-    m_pending_save = SourceId(g_timeout_add(SAVE_DELAY_MS, MainWindowSignals::on_save_due, this));
+    m_pending_save = glib::SourceId(g_timeout_add(SAVE_DELAY_MS, MainWindowSignals::on_save_due, this));
 }
 
 void MainWindow::save_state() {

@@ -9,8 +9,8 @@
 // Main thread only.
 
 #include "core/app/desktop_events.h"
+#include "platform/glib/glib_handles.h"
 #include "shell/desktop_view.h"
-#include "shell/glib_handles.h"
 #include "shell/window_state.h"
 #include "shell/window_state_writer.h"
 
@@ -84,7 +84,6 @@ private:
     void handle_configure();
     void report_resize();
     void handle_window_state(GdkEventWindowState const& event);
-    bool handle_edge_press(GdkEventButton const& event);
 
     std::unique_ptr<DesktopView> m_tab_bar;
     MainWindowOptions m_options;
@@ -94,12 +93,12 @@ private:
     int m_reported_width = 0;
     int m_reported_height = 0;
     int m_reported_scale = 0;
-    GObjectPtr<GtkWidget> m_window;
-    GObjectPtr<GtkWidget> m_content;
+    glib::GObjectPtr<GtkWidget> m_window;
+    glib::GObjectPtr<GtkWidget> m_content;
     WindowState m_state;
     bool m_destroyed = false;
-    SourceId m_pending_save;
-    std::vector<SignalConnection> m_signals;
+    glib::SourceId m_pending_save;
+    std::vector<glib::SignalConnection> m_signals;
     // Declared after the options it is built from; ends (writing what is pending) with the window.
     WindowStateWriter m_writer;
 };

@@ -1,6 +1,6 @@
 #include "shell/script_evaluation.h"
 
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 
 #include <memory>
 #include <webkit2/webkit2.h>
@@ -10,7 +10,7 @@ namespace vrel::shell {
 namespace {
 
 Result<std::string> json_of(JSCValue* value) {
-    GCharPtr json(jsc_value_to_json(value, 0));
+    glib::GCharPtr json(jsc_value_to_json(value, 0));
     if (json)
         return std::string(json.get());
     // JSON.stringify gave undefined (undefined itself, a function) or threw (a cycle, a BigInt).
@@ -26,8 +26,8 @@ Result<std::string> json_of(JSCValue* value) {
 void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<ScriptDone> done(static_cast<ScriptDone*>(data));
     GError* raw_error = nullptr;
-    auto value = adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
-    GErrorPtr error(raw_error);
+    auto value = glib::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+    glib::GErrorPtr error(raw_error);
     try {
         if (!value)
             return (*done)(fail(error ? error->message : "Script sem resultado"));

@@ -1,8 +1,8 @@
 #include "shell/shell_host.h"
 
+#include "platform/glib/glib_handles.h"
 #include "platform/proc/engine_processes.h"
 #include "shell/desktop_shell.h"
-#include "shell/glib_handles.h"
 #include "shell/main_thread.h"
 #include "shell/message_dialog.h"
 #include "shell/script_evaluation.h"
@@ -174,7 +174,7 @@ void ShellHost::open_with_system(std::string url, std::move_only_function<void(R
                 GError* raw_error = nullptr;
                 if (g_app_info_launch_default_for_uri_finish(result, &raw_error))
                     return (*done)({});
-                GErrorPtr error(raw_error);
+                glib::GErrorPtr error(raw_error);
                 (*done)(fail(error ? error->message : "Não foi possível abrir o link"));
             },
             pending);

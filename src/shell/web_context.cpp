@@ -15,7 +15,7 @@ struct SoupHeadersUnref {
 };
 
 void refuse(WebKitURISchemeRequest* request) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found"));
+    glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found"));
     webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
@@ -31,9 +31,9 @@ bool is_local_host(WebKitURISchemeRequest* request) {
 }
 
 void answer(WebKitURISchemeRequest* request, LocalPage const& page) {
-    auto bytes = GBytesPtr(g_bytes_new(page.body.data(), page.body.size()));
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.body.size())));
+    auto bytes = glib::GBytesPtr(g_bytes_new(page.body.data(), page.body.size()));
+    auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.body.size())));
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), page.content_type.c_str());
     if (page.content_security_policy) {
@@ -59,11 +59,11 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 
 void free_page_server(gpointer data) noexcept { std::unique_ptr<PageServer> owned(static_cast<PageServer*>(data)); }
 
-GObjectPtr<WebKitWebsiteDataManager> data_manager(std::optional<std::filesystem::path> const& directory) {
+glib::GObjectPtr<WebKitWebsiteDataManager> data_manager(std::optional<std::filesystem::path> const& directory) {
     if (!directory)
-        return adopt(webkit_website_data_manager_new(nullptr));
+        return glib::adopt(webkit_website_data_manager_new(nullptr));
     auto base = directory->string();
-    return adopt(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+    return glib::adopt(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
                                                  base.c_str(), nullptr));
 }
 
@@ -72,7 +72,7 @@ GObjectPtr<WebKitWebsiteDataManager> data_manager(std::optional<std::filesystem:
 WebContext WebContext::create(std::optional<std::filesystem::path> const& data_directory, PageServer pages) {
     assert_main_thread();
     auto manager = data_manager(data_directory);
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = glib::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     auto server = std::make_unique<PageServer>(std::move(pages));
     webkit_web_context_register_uri_scheme(context.get(), LOCAL_SCHEME.data(), on_local_request, server.release(),
                                            free_page_server);

@@ -2,7 +2,7 @@
 // The one WebKit context that every web view of the process shares: where web-view data is
 // kept, and the custom scheme that serves the embedded pages at the local origin.
 
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 #include "shell/local_page.h"
 
 #include <filesystem>
@@ -21,8 +21,8 @@ public:
     WebKitWebContext* get() const noexcept { return m_context.get(); }
 
 private:
-    explicit WebContext(GObjectPtr<WebKitWebContext> context) noexcept : m_context(std::move(context)) {}
-    GObjectPtr<WebKitWebContext> m_context;
+    explicit WebContext(glib::GObjectPtr<WebKitWebContext> context) noexcept : m_context(std::move(context)) {}
+    glib::GObjectPtr<WebKitWebContext> m_context;
 };
 
 } // namespace vrel::shell

@@ -1,6 +1,6 @@
 #include "shell_test_support.h"
 
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 #include "shell/main_thread.h"
 
 #include <cstdio>
@@ -181,13 +181,13 @@ std::string call_script(WebKitWebView* view, std::string const& script, std::map
             std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
             auto& outcome = **holder;
             GError* raw_error = nullptr;
-            auto value = adopt(
+            auto value = glib::adopt(
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
-            GErrorPtr error(raw_error);
+            glib::GErrorPtr error(raw_error);
             if (!value)
                 outcome.text = std::string("script failed: ") + error->message;
             else
-                outcome.text = GCharPtr(jsc_value_to_string(value.get())).get();
+                outcome.text = glib::GCharPtr(jsc_value_to_string(value.get())).get();
             outcome.done = true;
         },
         new std::shared_ptr<Outcome>(outcome));

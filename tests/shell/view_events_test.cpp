@@ -8,7 +8,7 @@
 #include "files.h"
 
 #include "core/config/permissions.h"
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 
 #include <algorithm>
 #include <csignal>
@@ -44,7 +44,7 @@ Shared* shared = nullptr;
 void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
     std::string path = webkit_uri_scheme_request_get_path(request);
     auto body = read_test_file(path.substr(path.find_last_of('/') + 1));
-    auto stream = adopt(g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
+    auto stream = glib::adopt(g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
                                                             static_cast<gssize>(body.size()), g_free));
     webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(body.size()), "text/html");
 }

@@ -2,7 +2,7 @@
 
 #include "core/util/unique_fd.h"
 #include "core/vault/vault_texts.h"
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 
 #include <array>
 #include <cerrno>
@@ -35,8 +35,8 @@ SecretSchema const* vault_key_schema() {
     return &schema;
 }
 
-using shell::GErrorPtr;
-using shell::GObjectPtr;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
 
 struct PasswordFree {
     void operator()(gchar* password) const noexcept { secret_password_free(password); }

@@ -5,7 +5,7 @@
 // scheme, several "@", percent-escapes or IDNA in a host), is refused.
 
 #include "core/util/origin.h"
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 
 #include <glib.h>
 
@@ -24,8 +24,8 @@ namespace vrel {
 
 namespace {
 
-using shell::GErrorPtr;
-using shell::GUriPtr;
+using glib::GErrorPtr;
+using glib::GUriPtr;
 
 struct SpecialScheme {
     std::string_view name;

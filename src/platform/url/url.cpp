@@ -1,7 +1,7 @@
 // Parts of absolute URLs (declared in core/util/url.h), read with GLib's GUri.
 
 #include "core/util/url.h"
-#include "shell/glib_handles.h"
+#include "platform/glib/glib_handles.h"
 
 #include <glib.h>
 
@@ -11,8 +11,8 @@ namespace vrel {
 
 namespace {
 
-using shell::GCharPtr;
-using shell::GUriPtr;
+using glib::GCharPtr;
+using glib::GUriPtr;
 
 // GLib reads C strings: a NUL would cut the text short and the rest would go unseen.
 bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }

@@ -1,14 +1,14 @@
 #pragma once
-// Owners for the GLib, GObject and WebKit handles the shell holds: every ref, string, source
-// and signal connection is released by its owner's scope. Header-only on GLib alone, so the
-// platform layers built on GLib (url, secret) use the same owners instead of their own.
+// Owners for GLib and GObject handles: every ref, string, source and signal connection is
+// released by its owner's scope. Header-only on GLib alone, below both the platform layers built
+// on GLib (url, secret) and the shell, which all use these owners instead of their own.
 
 #include <glib-object.h>
 #include <glib.h>
 #include <memory>
 #include <utility>
 
-namespace vrel::shell {
+namespace vrel::glib {
 
 struct GObjectUnref {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
@@ -105,4 +105,4 @@ private:
     gulong m_id = 0;
 };
 
-} // namespace vrel::shell
+} // namespace vrel::glib
