@@ -33,36 +33,6 @@ TEST(CommandLine, ProcessIdsFollowTheDigitRule) {
         EXPECT_EQ(parse_process_id(c.text), c.expected) << "'" << c.text << "'";
 }
 
-TEST(CommandLine, WindowsAbsolutePathsFollowTheirPrefixRules) {
-    struct Case {
-        char const* path;
-        bool absolute;
-    };
-    Case const cases[] = {
-        {"C:\\Users\\ana\\AppData", true},
-        {"C:/Users/ana", true},
-        {"c:\\", true},
-        {"\\\\server\\share", true},
-        {"\\\\server\\share\\folder", true},
-        {"//server/share", true},
-        {"\\\\?\\C:\\long", true},
-        {"\\\\.\\device", true},
-        {"//?/C:/x", true},
-        {"C:relative", false},
-        {"C:", false},
-        {"\\rooted", false},
-        {"/rooted", false},
-        {"folder", false},
-        {"", false},
-        {"\\\\server", false},
-        {"\\\\server\\", false},
-        {"\\\\\\share", false},
-        {"1:\\x", false},
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(is_windows_absolute_path(c.path), c.absolute) << c.path;
-}
-
 TEST(CommandLine, HelperLineIsReadInOrderAndTheFirstFailureDecides) {
     struct Case {
         std::vector<char const*> args;

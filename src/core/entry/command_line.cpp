@@ -13,18 +13,6 @@ std::optional<std::string_view> argument(std::span<char const* const> args, std:
     return std::string_view(args[position]);
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A run of one or more characters that are not separators, starting at `from`; returns its end.
-std::size_t component_end(std::string_view path, std::size_t from) {
-    std::size_t end = from;
-    while (end < path.size() && !is_separator(path[end]))
-        ++end;
-    return end;
-}
-
 } // namespace
 
 bool is_helper_mode(std::span<char const* const> args) { return argument(args, 1) == HELPER_FLAG; }
@@ -39,21 +27,6 @@ std::optional<std::uint32_t> parse_process_id(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size() || value == 0)
         return std::nullopt;
     return value;
-}
-
-bool is_windows_absolute_path(std::string_view path) {
-    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == ':' && is_separator(path[2]))
-        return true;
-    if (path.size() < 2 || !is_separator(path[0]) || !is_separator(path[1]))
-        return false;
-    // Device ("\\.\") and verbatim ("\\?\") prefixes.
-    if (path.size() >= 4 && (path[2] == '.' || path[2] == '?') && is_separator(path[3]))
-        return true;
-    // UNC: "\\server\share".
-    std::size_t server_end = component_end(path, 2);
-    if (server_end == 2 || server_end >= path.size())
-        return false;
-    return component_end(path, server_end + 1) > server_end + 1;
 }
 
 bool is_absolute_journal_directory(std::string_view path) { return path.starts_with('/'); }

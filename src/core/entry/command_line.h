@@ -36,11 +36,6 @@ Result<HelperCommandLine> parse_helper_command_line(std::span<char const* const>
 // unsigned 32-bit range and not 0.
 std::optional<std::uint32_t> parse_process_id(std::string_view text);
 
-// Windows rules: a drive letter, a colon and a separator; a UNC prefix (two separators, a
-// server, a separator, a share); or a device or verbatim prefix (two separators, "." or "?",
-// a separator). Backslash and slash both separate.
-bool is_windows_absolute_path(std::string_view path);
-
 // The journal directory's rule on this platform: absolute by POSIX rules (a leading "/").
 bool is_absolute_journal_directory(std::string_view path);
 
