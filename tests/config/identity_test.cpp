@@ -1,3 +1,4 @@
+#include "core/app/commands/version_and_diagnostics.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
 #include "core/config/updater_settings.h"
@@ -18,6 +19,11 @@ TEST(Identity, names_the_application) {
     EXPECT_EQ(vrel::DESCRIPTION, "Vrel Quivra para Windows");
     EXPECT_EQ(vrel::PACKAGE_NAME, "vrel-quivra");
     EXPECT_EQ(vrel::AUTHORS, "");
+}
+
+TEST(Identity, version_is_the_one_the_project_declares) {
+    EXPECT_EQ(vrel::VERSION, VREL_PROJECT_VERSION);
+    EXPECT_EQ(vrel::DESKTOP_VERSION, VREL_PROJECT_VERSION);
 }
 
 TEST(Identity, names_the_web_system_and_the_update_manifest) {

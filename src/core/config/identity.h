@@ -8,7 +8,7 @@
 namespace vrel {
 
 inline constexpr std::string_view PRODUCT_NAME = "Vrel Quivra";
-inline constexpr std::string_view VERSION = "1.0.3";
+inline constexpr std::string_view VERSION = build_settings::VERSION;
 // The maker's domain in reverse label order followed by ".quivra.windows"; it also names the
 // application's own folders in the user's profile.
 inline constexpr std::string_view IDENTIFIER = "br.com.vrel.quivra.windows";

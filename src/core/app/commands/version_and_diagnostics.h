@@ -3,6 +3,7 @@
 // bodies (see the command table).
 
 #include "core/app/commands/command_arguments.h"
+#include "core/config/identity.h"
 #include "core/util/result.h"
 
 #include <string>
@@ -12,11 +13,12 @@ namespace vrel {
 
 class App;
 
-inline constexpr char DESKTOP_VERSION[] = "1.0.3";
+// The identity's version, which CMake writes.
+inline constexpr std::string_view DESKTOP_VERSION = VERSION;
 inline constexpr char DIAGNOSTIC_NOT_ACTIVE[] = "Diagnóstico isolado não está ativo";
 inline constexpr char WINDOW_STATE_UNAVAILABLE[] = "Estado da janela indisponível";
 
-// The JSON string "1.0.3".
+// The version as a JSON string ("1.0.3").
 Result<std::string> desktop_version(App&, std::string_view label, NoArguments);
 
 // {"decorations":…,"version":"1.0.3","windows":…,"ready":…,"updating":…}; diagnostic mode only.
