@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "core/app/desktop_events.h"
+#include "core/config/identity.h"
 #include "platform/glib/glib_handles.h"
 #include "shell/desktop_view.h"
 #include "shell/window_state.h"
@@ -25,7 +26,8 @@ typedef struct _GdkEventWindowState GdkEventWindowState;
 namespace vrel::shell {
 
 inline constexpr char MAIN_WINDOW_LABEL[] = "quivra";
-inline constexpr char MAIN_WINDOW_TITLE[] = "Vrel Quivra";
+// The product's name (a literal, so its data ends with a NUL, as GTK wants it).
+inline constexpr char const* MAIN_WINDOW_TITLE = PRODUCT_NAME.data();
 inline constexpr int MAIN_WINDOW_WIDTH = 1366;
 inline constexpr int MAIN_WINDOW_HEIGHT = 900;
 inline constexpr int MAIN_WINDOW_MIN_WIDTH = 800;

@@ -1,6 +1,6 @@
 #include "shell/window_state_writer.h"
 
-#include <cstdio>
+#include "core/app/diagnostic_line.h"
 
 namespace vrel::shell {
 
@@ -42,7 +42,7 @@ void WindowStateWriter::run(std::stop_token stop) {
         for (auto& [label, state] : batch)
             states[label] = state;
         if (auto written = write_window_states(m_file, states); !written)
-            std::fprintf(stderr, "[Vrel Quivra] %s\n", written.error().text.c_str());
+            write_diagnostic_line(written.error().text);
         lock.lock();
         m_done = covered;
         m_written.notify_all();

@@ -1,7 +1,9 @@
 #include "core/app/commands/version_and_diagnostics.h"
+#include "core/app/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
 #include "core/config/updater_settings.h"
+#include "core/util/fatal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,14 @@ TEST(Identity, names_the_application) {
 TEST(Identity, version_is_the_one_the_project_declares) {
     EXPECT_EQ(vrel::VERSION, VREL_PROJECT_VERSION);
     EXPECT_EQ(vrel::DESKTOP_VERSION, VREL_PROJECT_VERSION);
+}
+
+TEST(Identity, diagnostic_lines_and_the_fatal_line_carry_the_product_name) {
+    EXPECT_EQ(vrel::diagnostic_line_prefix(), "[Vrel Quivra] ");
+    EXPECT_TRUE(std::string_view(vrel::FATAL_LINE).starts_with(vrel::diagnostic_line_prefix()));
+    testing::internal::CaptureStderr();
+    vrel::write_diagnostic_line("Estado da janela indisponível");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Vrel Quivra] Estado da janela indisponível\n");
 }
 
 TEST(Identity, names_the_web_system_and_the_update_manifest) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -82,6 +83,23 @@ TEST(WindowStateWriter, EndingTheWriterWritesWhatIsPending) {
         writer.save("quivra", SAVED);
     }
     EXPECT_EQ(read_window_states(file), (WindowStates{{"quivra", SAVED}}));
+}
+
+TEST(WindowStateWriter, AStateThatCannotBeWrittenIsOneDiagnosticLine) {
+    TemporaryFolder folder;
+    // A regular file where the store's folder should be: no one, root included, can write there.
+    std::ofstream(folder.path() / "config") << "not a folder";
+    testing::internal::CaptureStderr();
+    {
+        WindowStateWriter writer(folder.path() / "config" / WINDOW_STATE_FILE_NAME);
+        writer.save("quivra", SAVED);
+        writer.flush();
+    }
+    std::string const written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written.starts_with("[Vrel Quivra] ")) << written;
+    EXPECT_GT(written.size(), std::string_view("[Vrel Quivra] \n").size()) << "the line says why";
+    EXPECT_TRUE(written.ends_with('\n')) << written;
+    EXPECT_EQ(std::ranges::count(written, '\n'), 1) << written;
 }
 
 TEST(WindowStateStore, TwoInstancesWritingAtOnceNeverLeaveADamagedStore) {

@@ -1,13 +1,14 @@
 #include "core/update/update_check.h"
 
 #include "core/app/commands/command_arguments.h"
+#include "core/app/diagnostic_line.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
+#include "core/config/identity.h"
 #include "core/update/update_texts.h"
 #include "core/update/updater.h"
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 namespace vrel {
@@ -25,11 +26,6 @@ UpdateService& update_service(App& app) {
     return app.state<UpdateService>();
 }
 
-void write_line(std::string const& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
-
 Result<std::unique_ptr<Updater>> build_updater(App& app) {
     auto factory = update_service(app).factory.load();
     if (!factory || !*factory)
@@ -41,12 +37,18 @@ Result<std::unique_ptr<Updater>> build_updater(App& app) {
 }
 
 // The main window's title; skipped when there is no main window.
-void set_main_title(App& app, char const* title, char const* failure_line) {
+void set_main_title(App& app, std::string title, char const* failure) {
     if (!app.host().has_view(MAIN_LABEL))
         return;
-    if (!app.host().set_window_title(MAIN_LABEL, title))
-        write_line(failure_line);
+    if (!app.host().set_window_title(MAIN_LABEL, std::move(title)))
+        write_diagnostic_line(failure);
 }
+
+// The main window's own title with the download's progress after it.
+std::string downloading_title() { return std::string(PRODUCT_NAME) + UPDATE_DOWNLOADING_TITLE_SUFFIX; }
+
+// The main window's own title again.
+std::string restored_title() { return std::string(PRODUCT_NAME); }
 
 std::string question_text(std::string const& version) {
     return UPDATE_QUESTION_BEFORE_VERSION + version + UPDATE_QUESTION_AFTER_VERSION;
@@ -81,7 +83,7 @@ FlowOutcome check_ask_and_install(App& app, UpdateMode mode) {
     // A question that could not be shown is a question not accepted.
     if (!answer || !*answer)
         return {};
-    set_main_title(app, UPDATE_DOWNLOADING_TITLE, UPDATE_PROGRESS_TITLE_FAILED_LINE);
+    set_main_title(app, downloading_title(), UPDATE_PROGRESS_TITLE_UNAVAILABLE);
     auto program = (*updater)->download(update);
     if (!program)
         return pending(UPDATE_INSTALL_FAILED);
@@ -96,8 +98,8 @@ FlowOutcome check_ask_and_install(App& app, UpdateMode mode) {
 // The new version is installed but did not start. This process runs on, with its window and the
 // person's work; `updating` stays set, so it never installs the same package a second time.
 void report_relaunch_failure(App& app, std::string const& cause) {
-    set_main_title(app, UPDATE_RESTORED_TITLE, UPDATE_TITLE_RESTORE_FAILED_LINE);
-    write_line(DIAGNOSTIC_LINE_PREFIX + std::string(UPDATE_RELAUNCH_FAILED) + cause + "\n");
+    set_main_title(app, restored_title(), UPDATE_TITLE_RESTORE_UNAVAILABLE);
+    write_diagnostic_line(UPDATE_RELAUNCH_FAILED + cause);
 }
 
 void run_update_check(App& app, UpdateMode mode) {
@@ -110,11 +112,11 @@ void run_update_check(App& app, UpdateMode mode) {
     if (outcome.end == FlowEnd::RelaunchFailed)
         return report_relaunch_failure(app, *outcome.text);
     desktop_state(app).updating.store(false);
-    set_main_title(app, UPDATE_RESTORED_TITLE, UPDATE_TITLE_RESTORE_FAILED_LINE);
+    set_main_title(app, restored_title(), UPDATE_TITLE_RESTORE_UNAVAILABLE);
     if (!outcome.text)
         return;
     if (mode == UpdateMode::Silent)
-        write_line(DIAGNOSTIC_LINE_PREFIX + *outcome.text + "\n");
+        write_diagnostic_line(*outcome.text);
     else
         show_message(app, std::move(*outcome.text), MessageKind::Error);
 }

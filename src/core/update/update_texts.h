@@ -14,14 +14,14 @@ inline constexpr char UPDATE_QUESTION_AFTER_VERSION[] =
     " disponível. Salve seu trabalho antes de instalar. Instalar e reiniciar agora?";
 inline constexpr char UPDATE_ACCEPT[] = "Instalar";
 inline constexpr char UPDATE_REFUSE[] = "Agora não";
-inline constexpr char UPDATE_DOWNLOADING_TITLE[] = "Vrel Quivra — Baixando atualização…";
-inline constexpr char UPDATE_RESTORED_TITLE[] = "Vrel Quivra";
+// Follows the main window's own title (PRODUCT_NAME) while the package is fetched and installed.
+inline constexpr char UPDATE_DOWNLOADING_TITLE_SUFFIX[] = " — Baixando atualização…";
 inline constexpr char UPDATE_INSTALL_FAILED[] =
     "A atualização não foi instalada. Download ou assinatura inválida. A versão atual foi preservada.";
-// Standard error only, followed by the cause: the new program file is in place, starting it failed.
+// A diagnostic line only, followed by the cause: the new program file is in place, starting it failed.
 inline constexpr char UPDATE_RELAUNCH_FAILED[] = "A nova versão foi instalada, mas não pôde ser iniciada: ";
-inline constexpr char UPDATE_PROGRESS_TITLE_FAILED_LINE[] = "[Vrel Quivra] Título de progresso indisponível\n";
-inline constexpr char UPDATE_TITLE_RESTORE_FAILED_LINE[] = "[Vrel Quivra] Título da Quivra indisponível\n";
-inline constexpr char DIAGNOSTIC_LINE_PREFIX[] = "[Vrel Quivra] ";
+// Diagnostic lines (core/app/diagnostic_line.h): a title that could not be set.
+inline constexpr char UPDATE_PROGRESS_TITLE_UNAVAILABLE[] = "Título de progresso indisponível";
+inline constexpr char UPDATE_TITLE_RESTORE_UNAVAILABLE[] = "Título da Quivra indisponível";
 
 } // namespace vrel

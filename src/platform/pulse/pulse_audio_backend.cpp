@@ -1,6 +1,7 @@
 #include "platform/pulse/pulse_audio_backend.h"
 
 #include "core/audio/session_identity.h"
+#include "core/config/identity.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -175,9 +176,9 @@ struct PulseAudioBackend::Impl {
             return true;
         drop_connection();
         std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
-        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "Vrel Quivra");
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, PRODUCT_NAME.data());
         pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "br.com.vrel.quivra.windows");
-        ContextPtr fresh(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop.get()), "Vrel Quivra",
+        ContextPtr fresh(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop.get()), PRODUCT_NAME.data(),
                                                       properties.get()));
         if (!fresh)
             return fail(pulse_error_text(PA_ERR_INTERNAL));

@@ -1,5 +1,7 @@
 #include "platform/update/https_fetch.h"
 
+#include "core/config/identity.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -66,7 +68,7 @@ Result<void> configure(CURL* easy, std::string const& url, FetchLimits const& li
     TRY(set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes))));
     TRY(set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &append_body)));
     TRY(set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body)));
-    TRY(set(curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vrel Quivra")));
+    TRY(set(curl_easy_setopt(easy, CURLOPT_USERAGENT, PRODUCT_NAME.data())));
     return {};
 }
 
