@@ -2,7 +2,6 @@
 
 #include "core/app/app.h"
 #include "core/channel/invoke_handler.h"
-#include "core/config/pages.h"
 #include "core/config/permissions.h"
 
 namespace vrel::shell {
@@ -28,11 +27,6 @@ CommandRouting app_routing(App& app) {
         },
         command_not_found_text,
     };
-}
-
-LocalPage serve_local_page(std::string_view url_path) {
-    auto page = MUST(serve_page(url_path));
-    return LocalPage{std::move(page.body), std::move(page.content_type), std::move(page.content_security_policy)};
 }
 
 } // namespace vrel::shell

@@ -10,6 +10,7 @@
 #include "platform/update/linux_updater.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
+#include "shell/local_page.h"
 #include "shell/main_thread.h"
 #include "shell/shell_host.h"
 
@@ -87,7 +88,7 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     if (!setup(desktop->app, environment))
         fatal();
     secret::install_session_protection(desktop->app, where.local_data);
-    update::install_updater(desktop->app);
+    update::install_updater(desktop->app, desktop->configuration);
 
     set_default_icons(desktop->configuration);
     auto const& diagnostic_dir = desktop->app.state<DesktopState>().diagnostic_dir;
@@ -97,7 +98,7 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
         options.visibility = InitialVisibility::FromStore;
     }
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
-    options.pages = serve_local_page;
+    options.pages = configured_page_server(desktop->configuration);
     options.routing = app_routing(desktop->app);
     options.events = &desktop->events;
     desktop->shell = DesktopShell::create(std::move(options));

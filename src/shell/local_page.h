@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace vrel {
+struct Configuration;
+}
+
 namespace vrel::shell {
 
 // The host of the local origin "vrel://localhost" (core/util/origin.h names the scheme).
@@ -27,5 +31,9 @@ struct LocalPage {
 // Main thread. Answers a path of the local origin (as the request carries it, still
 // percent-encoded) with the page to send.
 using PageServer = std::function<LocalPage(std::string_view url_path)>;
+
+// The production page server: the page table and the security policy of `configuration`, which
+// must outlive it. A damaged table is fatal.
+PageServer configured_page_server(Configuration const& configuration);
 
 } // namespace vrel::shell

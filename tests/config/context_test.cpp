@@ -1,4 +1,5 @@
 #include "core/config/context.h"
+#include "core/config/update_key.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@ TEST(Context, holds_the_values_the_program_runs_with) {
               "img-src 'self' data:; frame-src 'none'; object-src 'none'; base-uri 'none'");
     EXPECT_EQ(configuration.plugin_settings["updater"]["endpoints"].dump(),
               R"(["https://www.vrel.com.br/downloads/windows/stable.json"])");
+    // The updater runs with these, and the plugin settings say the same.
+    EXPECT_EQ(configuration.updater.endpoint, "https://www.vrel.com.br/downloads/windows/stable.json");
+    EXPECT_EQ(configuration.updater.pubkey, vrel::update_public_key());
+    EXPECT_EQ(configuration.plugin_settings, vrel::plugin_settings(configuration.updater));
+    EXPECT_EQ(configuration.identity.semantic_version, (vrel::SemanticVersion{1, 0, 3}));
     EXPECT_EQ(configuration.pages.entries.size(), 7u);
     EXPECT_EQ(configuration.pages.script_hashes.size(), 4u);
     EXPECT_EQ(configuration.permissions.size(), 27u);

@@ -2,6 +2,7 @@
 #include "core/app/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
+#include "core/config/update_key.h"
 #include "core/config/updater_settings.h"
 #include "core/util/fatal.h"
 
@@ -53,7 +54,7 @@ std::string read_key_file() {
 }
 
 TEST(Identity, update_key_is_the_base64_of_the_minisign_key_file) {
-    EXPECT_EQ(vrel::UPDATE_PUBKEY, read_key_file());
+    EXPECT_EQ(vrel::update_public_key(), read_key_file());
 }
 
 TEST(SecurityPolicy, is_the_eight_directives_joined_in_order) {
@@ -70,12 +71,27 @@ TEST(SecurityPolicy, hash_sources_join_the_script_directive_only) {
               "base-uri 'none'");
 }
 
+TEST(SecurityPolicy, hash_sources_join_the_script_directive_of_any_policy_text) {
+    std::string_view const sources[] = {"'sha256-a'"};
+    EXPECT_EQ(vrel::with_script_sources("script-src 'self'", sources), "script-src 'self' 'sha256-a'");
+    EXPECT_EQ(vrel::with_script_sources("default-src 'self'; script-src-elem 'self'", sources),
+              "default-src 'self'; script-src-elem 'self'");
+    EXPECT_EQ(vrel::with_script_sources("", sources), "");
+}
+
 TEST(UpdaterSettings, hold_the_five_keys_in_order) {
     std::string const updater = R"({"allowDowngrades":false,"endpoints":["https://www.vrel.com.br/downloads/windows/stable.json"],)"
                                 R"("pubkey":")" + read_key_file() +
                                 R"(","requireSignedVersion":true,"windows":{"installMode":"passive"}})";
     EXPECT_EQ(vrel::updater_settings().dump(), updater);
     EXPECT_EQ(vrel::plugin_settings().dump(), R"({"updater":)" + updater + "}");
+}
+
+TEST(UpdaterSettings, the_plugin_settings_are_made_from_the_settings_that_run) {
+    vrel::UpdaterSettings const settings{"https://example.invalid/stable.json", "a-key"};
+    EXPECT_EQ(vrel::plugin_settings(settings).dump(),
+              R"({"updater":{"allowDowngrades":false,"endpoints":["https://example.invalid/stable.json"],)"
+              R"("pubkey":"a-key","requireSignedVersion":true,"windows":{"installMode":"passive"}}})");
 }
 
 } // namespace

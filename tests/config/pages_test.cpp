@@ -2,6 +2,7 @@
 #include "sha256_source.h"
 
 #include "core/app/tab_view.h"
+#include "core/config/context.h"
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
 
@@ -21,6 +22,12 @@ namespace {
 
 using vrel::test::read_file;
 using vrel::test::sha256_source;
+
+// The page server as the program runs it: from the configuration's table and policy.
+vrel::Result<vrel::PageResponse> serve(std::string_view url_path) {
+    static vrel::Configuration const configuration = vrel::build_context();
+    return vrel::serve_page(configuration.pages, configuration.security_policy, url_path);
+}
 
 std::string source_of(std::string_view page_path) {
     return read_file(fs::path(VREL_DIST_DESKTOP_DIR) / page_path.substr(1));
@@ -51,7 +58,7 @@ TEST(PageTable, holds_the_seven_files_of_the_desktops_pages) {
     for (std::string_view path : {"/index.html", "/recovery.html", "/assets/index-ClDSz904.js",
                                   "/assets/recovery-Bt-fvx-I.js", "/assets/style-CI2PtgOx.js",
                                   "/assets/style-DqeRFhO3.css", "/assets/shortcuts.js"})
-        EXPECT_NE(vrel::find_page(path), nullptr) << path;
+        EXPECT_NE(vrel::find_page(vrel::page_table(), path), nullptr) << path;
 }
 
 // One shortcut table: the tab bar page loads it before its module, and the tab's script carries
@@ -87,8 +94,8 @@ TEST(PageTable, script_hashes_recompute_from_the_scripts_in_their_order) {
 }
 
 TEST(PageTable, pages_without_inline_scripts_have_empty_inline_hash_lists) {
-    EXPECT_TRUE(vrel::find_page("/index.html")->inline_hashes.empty());
-    EXPECT_TRUE(vrel::find_page("/recovery.html")->inline_hashes.empty());
+    EXPECT_TRUE(vrel::find_page(vrel::page_table(), "/index.html")->inline_hashes.empty());
+    EXPECT_TRUE(vrel::find_page(vrel::page_table(), "/recovery.html")->inline_hashes.empty());
 }
 
 struct ServeCase {
@@ -118,16 +125,16 @@ constexpr ServeCase SERVE_CASES[] = {
 
 TEST(PageServer, answers_each_path_with_the_page_of_the_lookup_rules) {
     for (auto const& row : SERVE_CASES) {
-        auto response = vrel::serve_page(row.request);
+        auto response = serve(row.request);
         ASSERT_TRUE(response) << row.request;
         EXPECT_EQ(response->body, source_of(row.served)) << "request: " << row.request;
     }
 }
 
 TEST(PageServer, content_type_follows_the_file_name) {
-    EXPECT_EQ(vrel::serve_page("/")->content_type, "text/html");
-    EXPECT_EQ(vrel::serve_page("/assets/index-ClDSz904.js")->content_type, "text/javascript");
-    EXPECT_EQ(vrel::serve_page("/assets/style-DqeRFhO3.css")->content_type, "text/css");
+    EXPECT_EQ(serve("/")->content_type, "text/html");
+    EXPECT_EQ(serve("/assets/index-ClDSz904.js")->content_type, "text/javascript");
+    EXPECT_EQ(serve("/assets/style-DqeRFhO3.css")->content_type, "text/css");
     EXPECT_EQ(vrel::content_type_for("/a.svg"), "image/svg+xml");
     EXPECT_EQ(vrel::content_type_for("/a.png"), "image/png");
     EXPECT_EQ(vrel::content_type_for("/a.unknown"), "application/octet-stream");
@@ -141,29 +148,45 @@ TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
     ASSERT_EQ(hashes.size(), 4u);
 
     for (std::string_view path : {"/", "/index.html", "/recovery"}) {
-        auto response = vrel::serve_page(path);
+        auto response = serve(path);
         ASSERT_TRUE(response->content_security_policy) << path;
         EXPECT_EQ(*response->content_security_policy, vrel::security_policy_with_script_sources(hashes));
         EXPECT_NE(response->content_security_policy->find(expected_script_src + "; "), std::string::npos);
     }
 }
 
+// What runs is what the configuration holds: another table or policy in it is what is served.
+TEST(PageServer, answers_from_the_table_and_the_policy_it_is_given) {
+    vrel::Configuration configuration = vrel::build_context();
+    configuration.security_policy = "default-src 'none'; script-src 'self'; style-src 'self'";
+    std::string_view const hashes[] = {"'sha256-given'"};
+    std::vector<vrel::PageEntry> const entries = {*vrel::find_page(configuration.pages, "/recovery.html")};
+    configuration.pages = vrel::PageTable{entries, hashes};
+
+    auto page = vrel::serve_page(configuration.pages, configuration.security_policy, "/recovery");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, source_of("/recovery.html"));
+    EXPECT_EQ(page->content_security_policy, "default-src 'none'; script-src 'self' 'sha256-given'; style-src 'self'");
+    // The tab bar page is not in this table: even the last fallback finds nothing.
+    EXPECT_FALSE(vrel::serve_page(configuration.pages, configuration.security_policy, "/"));
+}
+
 TEST(PageServer, scripts_and_style_sheets_carry_no_policy) {
     for (std::string_view path : {"/assets/index-ClDSz904.js", "/assets/recovery-Bt-fvx-I.js",
                                   "/assets/style-CI2PtgOx.js", "/assets/style-DqeRFhO3.css", "/assets/shortcuts.js"})
-        EXPECT_FALSE(vrel::serve_page(path)->content_security_policy) << path;
+        EXPECT_FALSE(serve(path)->content_security_policy) << path;
 }
 
 TEST(PageServer, decompresses_on_each_request) {
     // Each answer is a fresh copy: changing one changes nothing that a later request receives.
-    auto first = vrel::serve_page("/index.html");
+    auto first = serve("/index.html");
     ASSERT_TRUE(first);
     first->body.assign(first->body.size(), 'x');
-    EXPECT_EQ(vrel::serve_page("/index.html")->body, source_of("/index.html"));
+    EXPECT_EQ(serve("/index.html")->body, source_of("/index.html"));
 }
 
 TEST(PageServer, a_damaged_entry_fails_to_decompress) {
-    vrel::PageEntry const* entry = vrel::find_page("/index.html");
+    vrel::PageEntry const* entry = vrel::find_page(vrel::page_table(), "/index.html");
     std::vector<std::uint8_t> damaged(entry->compressed.begin(), entry->compressed.end());
     damaged.resize(damaged.size() / 2);
     vrel::PageEntry broken = *entry;

@@ -9,10 +9,12 @@
 #include "core/app/setup.h"
 #include "core/app/tab_view.h"
 #include "core/app/tabs.h"
+#include "core/config/context.h"
 #include "core/util/origin.h"
 #include "platform/secret/session_protection.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
+#include "shell/local_page.h"
 #include "shell/main_thread.h"
 #include "shell/shell_host.h"
 
@@ -93,7 +95,7 @@ protected:
         DesktopOptions options;
         options.visibility = visibility;
         options.window_state_file = state_file();
-        options.pages = serve_local_page;
+        options.pages = configured_page_server(m_configuration);
         options.routing = app_routing(*m_app);
         options.routing.invoke = [this, bar_start, invoke = std::move(options.routing.invoke)](IncomingCommand incoming) {
             auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
@@ -131,6 +133,8 @@ protected:
     std::vector<std::string> m_tab_actions;
 
     TemporaryFolder m_folder;
+    // The configuration the program runs with; the page server reads its table and policy.
+    Configuration const m_configuration = build_context();
     ShellHost m_host;
     std::unique_ptr<App> m_app;
     std::unique_ptr<AppEvents> m_app_events;

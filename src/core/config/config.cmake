@@ -30,5 +30,6 @@ add_custom_command(
 target_sources(vrel_core PRIVATE "${VREL_ICON_SOURCE}")
 
 # Origins are parsed with GUri and the pages decompressed with brotli, in platform libraries that
-# keep those headers out of core.
-target_link_libraries(vrel_core PUBLIC vrel_url vrel_pages)
+# keep those headers out of core. The update key's one file is a library of its own, so that a
+# program linked with another copy of it runs with another key (src/platform/update).
+target_link_libraries(vrel_core PUBLIC vrel_url vrel_pages vrel_update_key)

@@ -14,7 +14,8 @@ Configuration build_context() {
     Configuration configuration;
     configuration.local_origin = LOCAL_ORIGIN;
     configuration.security_policy = security_policy();
-    configuration.plugin_settings = plugin_settings();
+    configuration.updater = built_in_updater_settings();
+    configuration.plugin_settings = plugin_settings(configuration.updater);
     configuration.pages = page_table();
     configuration.default_icon = default_icon_pngs();
     configuration.permissions = resolved_grants();

@@ -1,12 +1,14 @@
 #pragma once
 // The generated configuration: everything fixed when the program is built, gathered once per
 // desktop run by build_context() on the configuration thread and then moved to the main thread,
-// which owns it from then on. Nothing of it is read from a file.
+// which owns it from then on. Nothing of it is read from a file. The parts that run read it from
+// here: the page server its page table and policy, the updater its settings and the version.
 
 #include "core/config/default_icon.h"
 #include "core/config/identity.h"
 #include "core/config/pages.h"
 #include "core/config/permissions.h"
+#include "core/config/updater_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +33,8 @@ struct Configuration {
     std::string_view quivra_origin = QUIVRA_ORIGIN;
     std::string_view local_origin;
     std::string security_policy;            // the policy text, without script hashes
-    nlohmann::ordered_json plugin_settings; // {"updater": {...}}
+    UpdaterSettings updater;                // what the updater runs with
+    nlohmann::ordered_json plugin_settings; // {"updater": {...}}, made from `updater`
     PageTable pages;
     std::span<PngBytes const> default_icon; // PNGs, smallest first; may be empty
     std::span<ResolvedGrant const> permissions;

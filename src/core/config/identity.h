@@ -22,9 +22,7 @@ inline constexpr std::string_view UPDATE_HOST = build_settings::UPDATE_HOST;
 inline constexpr std::string_view UPDATE_PATH = "/downloads/windows/stable.json";
 // The update manifest's address: fixed, without placeholders, on the maker's web host.
 inline constexpr std::string_view UPDATE_ENDPOINT = build_settings::UPDATE_ENDPOINT;
-// Base64 of a whole minisign public-key file (comment line and key line).
-inline constexpr std::string_view UPDATE_PUBKEY = build_settings::UPDATE_PUBKEY;
-static_assert(UPDATE_PUBKEY.size() == 152, "the update key is the base64 of a minisign public-key file");
+// The update key is core/config/update_key.h: one file of its own, which a test build re-links.
 static_assert(UPDATE_ENDPOINT.starts_with("https://") && UPDATE_ENDPOINT.ends_with(UPDATE_PATH));
 static_assert(QUIVRA_ORIGIN.starts_with("https://") && !QUIVRA_ORIGIN.ends_with("/"));
 

@@ -1,7 +1,8 @@
 #pragma once
 // The embedded pages (dist-desktop/), compressed with brotli when the program is built, and how
-// the custom scheme serves them. Every page is decompressed on each request, never cached.
-// Implemented in src/platform/pages (it links the brotli decoder). Thread-safe.
+// the custom scheme serves them from the configuration's page table and policy. Every page is
+// decompressed on each request, never cached. Implemented in src/platform/pages (it links the
+// brotli decoder). Thread-safe.
 
 #include "core/util/result.h"
 
@@ -27,10 +28,11 @@ struct PageTable {
     std::span<std::string_view const> script_hashes; // "'sha256-<base64>'" of the scripts
 };
 
+// The table built into the program; build_context puts it into the configuration.
 PageTable page_table();
 
-// The entry stored under exactly `path`, or none.
-PageEntry const* find_page(std::string_view path);
+// The entry of `pages` stored under exactly `path`, or none.
+PageEntry const* find_page(PageTable const& pages, std::string_view path);
 
 // The decompressed bytes of an entry; fails only on a damaged table.
 Result<std::string> decompress_page(PageEntry const& entry);
@@ -41,11 +43,14 @@ struct PageResponse {
     std::optional<std::string> content_security_policy; // set for ".html" pages only
 };
 
-// Answers a request of the local origin. `url_path` is the path part of the request URL, still
-// percent-encoded. A trailing "/" is dropped and the path percent-decoded (empty: "/index.html");
-// then the path, the path with ".html", the path with "/index.html" and finally "/index.html" are
-// looked up, so every path answers with some page and an unknown one with the tab bar page.
-Result<PageResponse> serve_page(std::string_view url_path);
+// Answers a request of the local origin from the configuration's page table (`pages`); an HTML
+// page carries the configuration's security `policy` with the table's script hashes and its own
+// inline hashes added to its "script-src" directive.
+// `url_path` is the path part of the request URL, still percent-encoded. A trailing "/" is
+// dropped and the path percent-decoded (empty: "/index.html"); then the path, the path with
+// ".html", the path with "/index.html" and finally "/index.html" are looked up, so every path
+// answers with some page and an unknown one with the tab bar page.
+Result<PageResponse> serve_page(PageTable const& pages, std::string_view policy, std::string_view url_path);
 
 // The content type that follows from a file name ("text/html", "text/javascript", ...).
 std::string_view content_type_for(std::string_view path);

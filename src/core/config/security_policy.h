@@ -28,16 +28,20 @@ inline constexpr std::array<std::string_view, 8> SECURITY_POLICY_DIRECTIVES = {
     "base-uri 'none'",
 };
 
-// The policy with `sources` (hash source expressions such as "'sha256-...'") appended, each after
-// one space, to the sources of the "script-src" directive: the header an HTML page is served with.
-// (Inline: the page server, outside core, uses it too.)
-inline std::string security_policy_with_script_sources(std::span<std::string_view const> sources) {
+// `policy` (directives joined with "; ") with `sources` (hash source expressions such as
+// "'sha256-...'") appended, each after one space, to the sources of its "script-src" directive: the
+// header an HTML page is served with. (Inline: the page server, outside core, uses it too.)
+inline std::string with_script_sources(std::string_view policy, std::span<std::string_view const> sources) {
+    constexpr std::string_view SEPARATOR = "; ";
     std::string text;
-    for (std::string_view directive : SECURITY_POLICY_DIRECTIVES) {
+    while (!policy.empty()) {
+        auto const end = policy.find(SEPARATOR);
+        std::string_view const directive = policy.substr(0, end);
+        policy.remove_prefix(end == std::string_view::npos ? policy.size() : end + SEPARATOR.size());
         if (!text.empty())
-            text += "; ";
+            text += SEPARATOR;
         text += directive;
-        if (directive != SCRIPT_SRC_DIRECTIVE)
+        if (directive != "script-src" && !directive.starts_with("script-src "))
             continue;
         for (std::string_view source : sources) {
             text += ' ';
@@ -47,8 +51,21 @@ inline std::string security_policy_with_script_sources(std::span<std::string_vie
     return text;
 }
 
-// The policy text.
-inline std::string security_policy() { return security_policy_with_script_sources({}); }
+// The built-in directives in order, joined with "; ", without a trailing separator.
+inline std::string security_policy() {
+    std::string text;
+    for (std::string_view directive : SECURITY_POLICY_DIRECTIVES) {
+        if (!text.empty())
+            text += "; ";
+        text += directive;
+    }
+    return text;
+}
+
+// The built-in policy with `sources` added to its "script-src" directive.
+inline std::string security_policy_with_script_sources(std::span<std::string_view const> sources) {
+    return with_script_sources(security_policy(), sources);
+}
 
 static_assert(SECURITY_POLICY_DIRECTIVES[3].ends_with(IPC_ORIGIN), "connect-src names the IPC origin");
 

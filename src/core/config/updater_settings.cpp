@@ -1,25 +1,28 @@
 #include "core/config/updater_settings.h"
 
 #include "core/config/identity.h"
-
-#include <string>
+#include "core/config/update_key.h"
 
 namespace vrel {
 
-nlohmann::ordered_json updater_settings() {
-    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
-    settings["allowDowngrades"] = false;
-    settings["endpoints"] = nlohmann::ordered_json::array({std::string(UPDATE_ENDPOINT)});
-    settings["pubkey"] = std::string(UPDATE_PUBKEY);
-    settings["requireSignedVersion"] = true;
-    settings["windows"] = nlohmann::ordered_json{{"installMode", "passive"}};
-    return settings;
+UpdaterSettings built_in_updater_settings() {
+    return UpdaterSettings{std::string(UPDATE_ENDPOINT), std::string(update_public_key())};
 }
 
-nlohmann::ordered_json plugin_settings() {
-    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
-    settings["updater"] = updater_settings();
-    return settings;
+nlohmann::ordered_json updater_settings(UpdaterSettings const& settings) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["allowDowngrades"] = false;
+    json["endpoints"] = nlohmann::ordered_json::array({settings.endpoint});
+    json["pubkey"] = settings.pubkey;
+    json["requireSignedVersion"] = true;
+    json["windows"] = nlohmann::ordered_json{{"installMode", "passive"}};
+    return json;
+}
+
+nlohmann::ordered_json plugin_settings(UpdaterSettings const& settings) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["updater"] = updater_settings(settings);
+    return json;
 }
 
 } // namespace vrel

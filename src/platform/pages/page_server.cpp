@@ -1,5 +1,5 @@
-// Serves the embedded page table: lookup with the fallbacks of the local origin, brotli
-// decompression on each request, and the security policy of the HTML pages.
+// Serves the configuration's page table: lookup with the fallbacks of the local origin, brotli
+// decompression on each request, and the configuration's security policy on the HTML pages.
 
 #include "core/config/pages.h"
 
@@ -53,9 +53,9 @@ std::string request_path(std::string_view url_path) {
     return path;
 }
 
-PageEntry const* resolve(std::string const& path) {
+PageEntry const* resolve(PageTable const& pages, std::string const& path) {
     for (std::string const& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
-        if (PageEntry const* entry = find_page(candidate))
+        if (PageEntry const* entry = find_page(pages, candidate))
             return entry;
     }
     return nullptr;
@@ -63,8 +63,8 @@ PageEntry const* resolve(std::string const& path) {
 
 } // namespace
 
-PageEntry const* find_page(std::string_view path) {
-    auto const entries = page_table().entries;
+PageEntry const* find_page(PageTable const& pages, std::string_view path) {
+    auto const entries = pages.entries;
     auto const found = std::ranges::lower_bound(entries, path, {}, &PageEntry::path);
     if (found == entries.end() || found->path != path)
         return nullptr;
@@ -107,17 +107,17 @@ std::string_view content_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-Result<PageResponse> serve_page(std::string_view url_path) {
-    PageEntry const* entry = resolve(request_path(url_path));
+Result<PageResponse> serve_page(PageTable const& pages, std::string_view policy, std::string_view url_path) {
+    PageEntry const* entry = resolve(pages, request_path(url_path));
     if (entry == nullptr)
         return fail("Página não encontrada");
     PageResponse response;
     response.body = TRY(decompress_page(*entry));
     response.content_type = content_type_for(entry->path);
     if (entry->path.ends_with(".html")) {
-        std::vector<std::string_view> sources(page_table().script_hashes.begin(), page_table().script_hashes.end());
+        std::vector<std::string_view> sources(pages.script_hashes.begin(), pages.script_hashes.end());
         sources.insert(sources.end(), entry->inline_hashes.begin(), entry->inline_hashes.end());
-        response.content_security_policy = security_policy_with_script_sources(sources);
+        response.content_security_policy = with_script_sources(policy, sources);
     }
     return response;
 }

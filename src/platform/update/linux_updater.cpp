@@ -2,7 +2,6 @@
 
 #include "platform/update/https_fetch.h"
 #include "platform/update/program_file.h"
-#include "platform/update/update_key.h"
 #include "platform/update/update_package.h"
 
 #include <chrono>
@@ -58,9 +57,14 @@ Result<void> LinuxUpdater::restart() {
     return start_detached(program, arguments);
 }
 
-void install_updater(App& app) {
-    install_updater_factory(
-        app, [] { return LinuxUpdater::create(update_public_key(), std::string(UPDATE_ENDPOINT), SEMANTIC_VERSION); });
+UpdaterFactory updater_factory(Configuration const& configuration) {
+    return [settings = configuration.updater, running = configuration.identity.semantic_version] {
+        return LinuxUpdater::create(settings.pubkey, settings.endpoint, running);
+    };
+}
+
+void install_updater(App& app, Configuration const& configuration) {
+    install_updater_factory(app, updater_factory(configuration));
 }
 
 } // namespace vrel::update

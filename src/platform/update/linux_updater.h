@@ -3,7 +3,7 @@
 // HTTPS with libcurl, the package verified with minisign against the configured key and read with
 // libzip, the program file replaced atomically and started again.
 
-#include "core/config/identity.h"
+#include "core/config/context.h"
 #include "core/update/updater.h"
 #include "platform/update/minisign.h"
 
@@ -42,8 +42,12 @@ class LinuxUpdater final : public Updater {
     std::optional<std::filesystem::path> m_installed;
 };
 
-// Start-up wiring: every update flow builds a LinuxUpdater with the built-in key, the configured
-// endpoint and the running version. Call once, after `setup`, before the first command can arrive.
-void install_updater(App& app);
+// The way every update flow builds its updater: a LinuxUpdater with the key and the endpoint of
+// the configuration's updater settings and the configuration's version as the running one.
+UpdaterFactory updater_factory(Configuration const& configuration);
+
+// Start-up wiring: installs updater_factory(configuration) into the App. Call once, after
+// `setup`, before the first command can arrive.
+void install_updater(App& app, Configuration const& configuration);
 
 } // namespace vrel::update
