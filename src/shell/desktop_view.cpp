@@ -4,6 +4,7 @@
 
 #include "core/channel/arguments.h"
 #include "shell/embedded_scripts.h"
+#include "shell/guarded_callback.h"
 #include "shell/main_thread.h"
 #include "shell/web_context.h"
 
@@ -275,10 +276,10 @@ std::string DesktopView::current_uri() const {
     return uri != nullptr ? uri : "";
 }
 
-// Nothing thrown by the handlers may unwind into WebKit: a failed handler counts as a refusal
-// where there is an answer to give, and as nothing otherwise.
+// Nothing thrown by the handlers may unwind into WebKit (guarded_callback.h): a failed handler
+// counts as a refusal where there is an answer to give, and as nothing otherwise.
 void DesktopView::handle_load_changed(int event) {
-    try {
+    guarded("load-changed", [&] {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             m_load_reported = true;
@@ -294,8 +295,7 @@ void DesktopView::handle_load_changed(int event) {
                 m_events.load_changed(m_label, LoadEvent::Finished, current_uri(), m_navigation_id);
             return;
         }
-    } catch (...) {
-    }
+    });
 }
 
 // A failed load leaves the page shown as it was: WebKit's error page would take the failed
@@ -306,11 +306,10 @@ bool DesktopView::handle_load_failed(char const* failing_uri, GError const* erro
     // scheme): the top frame asked for it (a view reports only its top frame's loads), so it is
     // put to DesktopEvents like any navigation, whose handler decides where it goes.
     if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
-        try {
+        guarded("load-failed", [&] {
             m_events.navigation_requested(m_label, failing_uri != nullptr ? failing_uri : "",
                                           NavigationSource{.top_frame = true});
-        } catch (...) {
-        }
+        });
     }
     return true;
 }
@@ -334,10 +333,7 @@ bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type)
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     webkit_policy_decision_ignore(decision);
-    try {
-        m_events.new_window_requested(m_label, uri != nullptr ? uri : "");
-    } catch (...) {
-    }
+    guarded("decide-policy", [&] { m_events.new_window_requested(m_label, uri != nullptr ? uri : ""); });
     return true;
 }
 
@@ -353,11 +349,8 @@ bool DesktopView::handle_navigation_action(WebKitNavigationPolicyDecision* decis
         return false;
     NavigationSource source{.top_frame = false,
                             .user_gesture = webkit_navigation_action_is_user_gesture(action) == TRUE};
-    NavigationDecision answer = NavigationDecision::Refuse;
-    try {
-        answer = m_events.navigation_requested(m_label, uri, source);
-    } catch (...) {
-    }
+    NavigationDecision const answer = guarded("decide-policy", NavigationDecision::Refuse,
+                                              [&] { return m_events.navigation_requested(m_label, uri, source); });
     if (answer == NavigationDecision::Allow)
         return false;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -371,11 +364,9 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision))
         return false;
     char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-    NavigationDecision answer = NavigationDecision::Refuse;
-    try {
-        answer = m_events.navigation_requested(m_label, uri != nullptr ? uri : "", NavigationSource{.top_frame = true});
-    } catch (...) {
-    }
+    NavigationDecision const answer = guarded("decide-policy", NavigationDecision::Refuse, [&] {
+        return m_events.navigation_requested(m_label, uri != nullptr ? uri : "", NavigationSource{.top_frame = true});
+    });
     if (answer == NavigationDecision::Allow)
         return false; // WebKit's default: shown when it can be
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -384,25 +375,16 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
 
 // window.open: reported, and no view is created (the caller answers null to WebKit).
 void DesktopView::handle_create(char const* uri) {
-    try {
-        m_events.new_window_requested(m_label, uri != nullptr ? uri : "");
-    } catch (...) {
-    }
+    guarded("create", [&] { m_events.new_window_requested(m_label, uri != nullptr ? uri : ""); });
 }
 
 void DesktopView::handle_title_changed() {
     char const* title = webkit_web_view_get_title(m_view.get());
-    try {
-        m_events.title_changed(m_label, title != nullptr ? title : "");
-    } catch (...) {
-    }
+    guarded("notify::title", [&] { m_events.title_changed(m_label, title != nullptr ? title : ""); });
 }
 
 void DesktopView::handle_web_process_terminated() {
-    try {
-        m_events.web_process_ended(m_label);
-    } catch (...) {
-    }
+    guarded("web-process-terminated", [&] { m_events.web_process_ended(m_label); });
 }
 
 void DesktopView::handle_button_press(GdkEventButton const& event) {

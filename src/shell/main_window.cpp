@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "shell/guarded_callback.h"
 #include "shell/main_thread.h"
 
 #include <algorithm>
@@ -280,10 +281,7 @@ void MainWindow::report_resize() {
     m_reported_width = width;
     m_reported_height = height;
     m_reported_scale = scale;
-    try {
-        m_events.window_resized(MAIN_WINDOW_LABEL);
-    } catch (...) {
-    }
+    guarded("configure-event", [&] { m_events.window_resized(MAIN_WINDOW_LABEL); });
 }
 
 void MainWindow::handle_window_state(GdkEventWindowState const& event) {
@@ -312,11 +310,8 @@ void MainWindow::flush_state() { m_writer.flush(); }
 
 bool MainWindow::handle_delete() {
     save_state();
-    try {
-        return m_events.close_requested(MAIN_WINDOW_LABEL) == CloseDecision::Close;
-    } catch (...) {
-        return false;
-    }
+    return guarded("delete-event", false,
+                   [&] { return m_events.close_requested(MAIN_WINDOW_LABEL) == CloseDecision::Close; });
 }
 
 void MainWindow::request_close() {

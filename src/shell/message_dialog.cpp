@@ -1,5 +1,6 @@
 #include "shell/message_dialog.h"
 
+#include "shell/guarded_callback.h"
 #include "shell/main_thread.h"
 
 #include <gtk/gtk.h>
@@ -34,10 +35,7 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) noexc
     // Once answered, the dialog lets go of the callback: no second answer can come.
     g_signal_handlers_disconnect_by_data(dialog, data);
     gtk_widget_destroy(GTK_WIDGET(dialog));
-    try {
-        (*answered)(response == GTK_RESPONSE_ACCEPT);
-    } catch (...) {
-    }
+    guarded("response", [&] { (*answered)(response == GTK_RESPONSE_ACCEPT); });
 }
 
 } // namespace

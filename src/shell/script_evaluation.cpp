@@ -1,6 +1,7 @@
 #include "shell/script_evaluation.h"
 
 #include "platform/glib/glib_handles.h"
+#include "shell/guarded_callback.h"
 
 #include <memory>
 #include <webkit2/webkit2.h>
@@ -28,13 +29,12 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) noexcept
     GError* raw_error = nullptr;
     auto value = glib::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
     glib::GErrorPtr error(raw_error);
-    try {
+    // The caller's callback is done with either way.
+    guarded("evaluate_javascript", [&] {
         if (!value)
             return (*done)(fail(error ? error->message : "Script sem resultado"));
         (*done)(json_of(value.get()));
-    } catch (...) {
-        // Nothing may unwind into GLib; the caller's callback is done with either way.
-    }
+    });
 }
 
 } // namespace

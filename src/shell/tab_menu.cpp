@@ -1,5 +1,7 @@
 #include "shell/tab_menu.h"
 
+#include "shell/guarded_callback.h"
+
 #include <gtk/gtk.h>
 #include <string>
 
@@ -12,10 +14,7 @@ constexpr char POPUP_FAILED[] = "Não foi possível abrir o menu";
 
 void on_item_activate(GtkMenuItem* item, gpointer events) noexcept {
     auto const* id = static_cast<char const*>(g_object_get_data(G_OBJECT(item), ITEM_ID_KEY));
-    try {
-        static_cast<DesktopEvents*>(events)->menu_item_chosen(id != nullptr ? id : "");
-    } catch (...) {
-    }
+    guarded("activate", [&] { static_cast<DesktopEvents*>(events)->menu_item_chosen(id != nullptr ? id : ""); });
 }
 
 gboolean destroy_menu(gpointer menu) noexcept {

@@ -1,5 +1,6 @@
 #include "shell/web_context.h"
 
+#include "shell/guarded_callback.h"
 #include "shell/main_thread.h"
 
 #include <libsoup/soup.h>
@@ -48,13 +49,15 @@ void answer(WebKitURISchemeRequest* request, LocalPage const& page) {
 
 void on_local_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     auto const& pages = *static_cast<PageServer const*>(data);
-    try {
+    // Every request is finished exactly once: answered, or refused (also when serving it failed).
+    bool const answered = guarded("vrel request", false, [&] {
         if (!is_local_host(request))
-            return refuse(request);
+            return false;
         answer(request, pages(webkit_uri_scheme_request_get_path(request)));
-    } catch (...) {
+        return true;
+    });
+    if (!answered)
         refuse(request);
-    }
 }
 
 void free_page_server(gpointer data) noexcept { std::unique_ptr<PageServer> owned(static_cast<PageServer*>(data)); }

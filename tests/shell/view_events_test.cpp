@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -99,6 +100,27 @@ TEST_F(ViewEvents, ARefusedTopFrameNavigationLeavesThePageAndAnAllowedOneLoads) 
     EXPECT_EQ(m_view.events().lines_starting("navigation "),
               (std::vector<std::string>{"navigation tab-0 vrel://localhost/index.html?refused",
                                         "navigation tab-0 vrel://localhost/index.html?allowed"}));
+}
+
+// A handler that throws must not unwind into WebKit: the navigation counts as refused, and one
+// diagnostic line says which callback failed.
+TEST_F(ViewEvents, AThrowingNavigationHandlerRefusesWithOneDiagnosticLine) {
+    m_view.events().navigation_rule = [](std::string_view url) {
+        if (url.ends_with("?throws"))
+            throw std::runtime_error("handler failed");
+        return NavigationDecision::Allow;
+    };
+    m_view.load_url(EVENTS_PAGE);
+    m_view.events().lines.clear();
+
+    ::testing::internal::CaptureStderr();
+    m_view.call("navigate.js", {{"url", "vrel://localhost/index.html?throws"}});
+    ASSERT_TRUE(run_until([&] { return has_line("navigation tab-0 vrel://localhost/index.html?throws") && idle(); }));
+    // Time for a commit that must not come.
+    run_until([] { return false; }, 1);
+    std::string const written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_view.view().committed_url(), EVENTS_PAGE);
+    EXPECT_NE(written.find("[Vrel Quivra] Falha inesperada ao tratar decide-policy\n"), std::string::npos) << written;
 }
 
 TEST_F(ViewEvents, SubframeNavigationsAreNotPutToDesktopEvents) {
