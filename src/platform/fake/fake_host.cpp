@@ -40,16 +40,6 @@ void FakeHost::fail_emissions_to(std::string label, bool failing) {
         m_failing_emissions.erase(label);
 }
 
-void FakeHost::set_window_decorated(bool decorated) {
-    std::scoped_lock lock(m_mutex);
-    m_window_decorated = decorated;
-}
-
-void FakeHost::set_web_view_windows(std::size_t count) {
-    std::scoped_lock lock(m_mutex);
-    m_web_view_windows = count;
-}
-
 void FakeHost::set_question_answer(bool answer) {
     std::scoped_lock lock(m_mutex);
     m_question_answer = answer;
@@ -182,16 +172,6 @@ void FakeHost::set_window_inner_size(PhysicalSize size) {
 void FakeHost::set_window_scale_factor(double scale) {
     std::scoped_lock lock(m_mutex);
     m_scale = scale;
-}
-
-void FakeHost::set_window_maximized_state(bool maximized) {
-    std::scoped_lock lock(m_mutex);
-    m_maximized = maximized;
-}
-
-void FakeHost::set_window_fullscreen_state(bool fullscreen) {
-    std::scoped_lock lock(m_mutex);
-    m_fullscreen = fullscreen;
 }
 
 void FakeHost::set_engine_process_ids(std::vector<std::uint32_t> ids) {

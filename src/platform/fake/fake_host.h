@@ -35,8 +35,6 @@ public:
     void remove_view(std::string const& label);
     // Emissions to `label` fail from now on (or succeed again).
     void fail_emissions_to(std::string label, bool failing = true);
-    void set_window_decorated(bool decorated);
-    void set_web_view_windows(std::size_t count);
     void set_question_answer(bool answer);
     // Runs inside every view_url and emit call, before it answers, on the calling thread (with no
     // lock of the fake held): lets a test look at the core's locks at that moment.
@@ -56,8 +54,6 @@ public:
     void clear_operations();
     void set_window_inner_size(PhysicalSize size);
     void set_window_scale_factor(double scale);
-    void set_window_maximized_state(bool maximized);
-    void set_window_fullscreen_state(bool fullscreen);
     void set_engine_process_ids(std::vector<std::uint32_t> ids);
     // What evaluate_script answers from now on.
     void set_script_result(Result<std::string> result);
