@@ -63,12 +63,6 @@ bool FakeAudioBackend::wake_attached() const {
     return m_wake.has_value();
 }
 
-void FakeAudioBackend::send_wake() const {
-    std::lock_guard lock(m_mutex);
-    if (m_wake)
-        m_wake->notify();
-}
-
 Result<std::vector<audio::AudioStream>> FakeAudioBackend::list_streams() {
     std::lock_guard lock(m_mutex);
     ++m_listing_count;

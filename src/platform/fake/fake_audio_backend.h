@@ -43,8 +43,6 @@ public:
     std::vector<MuteCall> mute_calls() const;
     int listing_count() const;
     bool wake_attached() const;
-    // Sends on the wake channel the loop attached, as a server event would.
-    void send_wake() const;
 
     Result<std::vector<audio::AudioStream>> list_streams() override;
     Result<audio::MuteOutcome> set_mute(std::string const& identity, bool muted) override;

@@ -210,11 +210,6 @@ void FakeHost::set_open_result(Result<void> result) {
     m_open_result = std::move(result);
 }
 
-std::vector<MenuItem> FakeHost::last_menu() const {
-    std::scoped_lock lock(m_mutex);
-    return m_last_menu;
-}
-
 std::vector<ChildViewOptions> FakeHost::created_views() const {
     std::scoped_lock lock(m_mutex);
     return m_created_views;
@@ -360,7 +355,6 @@ Result<void> FakeHost::popup_menu(std::string_view label, std::vector<MenuItem> 
     for (auto const& item : items)
         ids += (ids.empty() ? "" : ",") + item.id;
     TRY(perform("menu", line("menu", label, ids)));
-    m_last_menu = std::move(items);
     return {};
 }
 

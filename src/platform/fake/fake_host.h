@@ -103,8 +103,6 @@ public:
     Result<void> run_on_main(std::move_only_function<void()> task) override;
     Result<std::vector<std::uint32_t>> engine_process_ids() override;
 
-    // The items of the last menu popped up.
-    std::vector<MenuItem> last_menu() const;
     // Child views created so far, with their options.
     std::vector<ChildViewOptions> created_views() const;
 
@@ -138,7 +136,6 @@ private:
     std::deque<std::move_only_function<void()>> m_main_tasks;
     bool m_refusing_main_tasks = false;
     Result<void> m_open_result;
-    std::vector<MenuItem> m_last_menu;
     std::vector<ChildViewOptions> m_created_views;
 };
 

@@ -16,11 +16,6 @@ void FakeProcessTable::remove(std::uint32_t pid) {
     m_processes.erase(pid);
 }
 
-void FakeProcessTable::set_status(std::uint32_t pid, audio::ProcessStatus status) {
-    std::lock_guard lock(m_mutex);
-    m_processes.at(pid).status = status;
-}
-
 void FakeProcessTable::make_unreadable(std::uint32_t pid) {
     std::lock_guard lock(m_mutex);
     m_unreadable.insert(pid);

@@ -24,10 +24,8 @@ public:
 
     void add(std::uint32_t pid, Process process);
     void remove(std::uint32_t pid);
-    void set_status(std::uint32_t pid, audio::ProcessStatus status);
     // state() of this id fails with an error text, as for an entry that exists but cannot be read.
     void make_unreadable(std::uint32_t pid);
-    void set_own_pid(std::uint32_t pid) { std::lock_guard lock(m_mutex); m_own_pid = pid; }
 
     std::uint32_t own_pid() override;
     Result<audio::ProcessState> state(std::uint32_t pid) override;
