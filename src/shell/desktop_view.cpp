@@ -162,9 +162,13 @@ void DesktopView::connect_signals() {
 
 GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }
 
-void DesktopView::load(std::string const& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+void DesktopView::load(std::string const& url) {
+    assert_main_thread();
+    webkit_web_view_load_uri(m_view.get(), url.c_str());
+}
 
 void DesktopView::add_initialization_script(std::string const& source) {
+    assert_main_thread();
     add_top_frame_script(m_content_manager.get(), source.c_str(), nullptr);
 }
 
@@ -244,6 +248,7 @@ bool DesktopView::listens_to(std::string_view event) const {
 }
 
 void DesktopView::emit(std::string const& event, std::string const& payload_json) {
+    assert_main_thread();
     if (!listens_to(event))
         return;
     GVariantBuilder builder;

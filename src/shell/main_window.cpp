@@ -226,6 +226,7 @@ void MainWindow::build() {
 }
 
 void MainWindow::add_resize_edges(GtkWidget* widget) {
+    assert_main_thread();
     // Tied to the window's life: the connection goes when the window object does.
     g_signal_connect_object(widget, "button-press-event", G_CALLBACK(on_edge_press), m_window.get(), GConnectFlags{});
     g_signal_connect_object(widget, "motion-notify-event", G_CALLBACK(on_edge_motion), m_window.get(), GConnectFlags{});
@@ -297,6 +298,7 @@ void MainWindow::schedule_save() {
 }
 
 void MainWindow::save_state() {
+    assert_main_thread();
     if (m_destroyed)
         return;
     m_pending_save.reset();
@@ -315,6 +317,7 @@ bool MainWindow::handle_delete() {
 }
 
 void MainWindow::request_close() {
+    assert_main_thread();
     if (!m_destroyed)
         gtk_window_close(GTK_WINDOW(m_window.get()));
 }

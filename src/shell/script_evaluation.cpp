@@ -2,6 +2,7 @@
 
 #include "platform/glib/glib_handles.h"
 #include "shell/guarded_callback.h"
+#include "shell/main_thread.h"
 
 #include <memory>
 #include <webkit2/webkit2.h>
@@ -40,6 +41,7 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) noexcept
 } // namespace
 
 void evaluate_in_page_world(WebKitWebView* view, std::string const& script, ScriptDone done) {
+    assert_main_thread();
     auto pending = std::make_unique<ScriptDone>(std::move(done));
     // No world name: the page's own world. No source URI: the engine names it itself.
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,

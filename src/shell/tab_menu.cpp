@@ -1,6 +1,7 @@
 #include "shell/tab_menu.h"
 
 #include "shell/guarded_callback.h"
+#include "shell/main_thread.h"
 
 #include <gtk/gtk.h>
 #include <string>
@@ -46,6 +47,7 @@ GtkWidget* menu_item(MenuItem const& item, DesktopEvents& events) {
 } // namespace
 
 Result<void> popup_menu_at_pointer(GtkWindow* window, std::vector<MenuItem> const& items, DesktopEvents& events) {
+    assert_main_thread();
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
         return fail(POPUP_FAILED);
