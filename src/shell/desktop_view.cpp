@@ -117,8 +117,8 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
     std::unique_ptr<DesktopView> view(new DesktopView(routing, events, std::move(label)));
     view->m_content_manager = channel_content_manager();
     view->m_view = glib::adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                                               "user-content-manager",
-                                                               view->m_content_manager.get(), nullptr)));
+                                                                     "user-content-manager",
+                                                                     view->m_content_manager.get(), nullptr)));
     // No back/forward cache: a document restored from it keeps its page-side `listen` handlers,
     // but the committed load clears the view's listeners, so it would never receive an event
     // again. Going back or forward loads the document anew and it subscribes again.
@@ -146,18 +146,18 @@ void DesktopView::connect_signals() {
     m_load_signal = glib::SignalConnection(
         m_view.get(), g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(DesktopViewSignals::on_load_changed), this));
     m_policy_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "decide-policy",
-                                                                      G_CALLBACK(DesktopViewSignals::on_decide_policy), this));
+                                                                            G_CALLBACK(DesktopViewSignals::on_decide_policy), this));
     m_press_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "button-press-event",
-                                                                     G_CALLBACK(DesktopViewSignals::on_button_press), this));
+                                                                           G_CALLBACK(DesktopViewSignals::on_button_press), this));
     m_failed_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "load-failed",
-                                                                      G_CALLBACK(DesktopViewSignals::on_load_failed), this));
+                                                                            G_CALLBACK(DesktopViewSignals::on_load_failed), this));
     m_create_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "create",
-                                                                      G_CALLBACK(DesktopViewSignals::on_create), this));
+                                                                            G_CALLBACK(DesktopViewSignals::on_create), this));
     m_title_signal = glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "notify::title",
-                                                                     G_CALLBACK(DesktopViewSignals::on_title), this));
+                                                                           G_CALLBACK(DesktopViewSignals::on_title), this));
     m_terminated_signal =
         glib::SignalConnection(m_view.get(), g_signal_connect(m_view.get(), "web-process-terminated",
-                                                        G_CALLBACK(DesktopViewSignals::on_web_process_terminated), this));
+                                                              G_CALLBACK(DesktopViewSignals::on_web_process_terminated), this));
 }
 
 GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()); }

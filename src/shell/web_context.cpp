@@ -67,7 +67,7 @@ glib::GObjectPtr<WebKitWebsiteDataManager> data_manager(std::optional<std::files
         return glib::adopt(webkit_website_data_manager_new(nullptr));
     auto base = directory->string();
     return glib::adopt(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
-                                                 base.c_str(), nullptr));
+                                                       base.c_str(), nullptr));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ void serve_other_site(WebKitURISchemeRequest* request, gpointer) noexcept {
     std::string path = webkit_uri_scheme_request_get_path(request);
     auto body = read_test_file(path.substr(path.find_last_of('/') + 1));
     auto stream = glib::adopt(g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
-                                                            static_cast<gssize>(body.size()), g_free));
+                                                                  static_cast<gssize>(body.size()), g_free));
     webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(body.size()), "text/html");
 }
 
