@@ -2,7 +2,6 @@
 
 #include "core/app/app.h"
 #include "core/app/app_events.h"
-#include "core/app/desktop_state.h"
 #include "core/app/setup.h"
 #include "core/util/fatal.h"
 #include "platform/audio_helper/spawned_audio_helper.h"
@@ -67,8 +66,8 @@ void set_default_icons(Configuration const& configuration) {
 struct Desktop {
     Configuration configuration;
     ShellHost host;
-    App app{host};
-    AppEvents events{app};
+    std::unique_ptr<App> app;
+    std::unique_ptr<AppEvents> events;
     std::unique_ptr<DesktopShell> shell;
 };
 
@@ -85,13 +84,16 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     SetupEnvironment environment{args, where.temporary, where.local_data, static_cast<std::uint64_t>(::getpid())};
     environment.audio_helper_launcher =
         std::make_shared<platform::SpawnedAudioHelperLauncher>(static_cast<std::uint32_t>(::getpid()));
-    if (!setup(desktop->app, environment))
+    auto app = setup(desktop->host, environment, std::make_unique<Runtime>());
+    if (!app)
         fatal();
-    secret::install_session_protection(desktop->app, where.local_data);
-    update::install_updater(desktop->app, desktop->configuration);
+    desktop->app = std::move(*app);
+    desktop->events = std::make_unique<AppEvents>(*desktop->app);
+    secret::install_session_protection(*desktop->app, where.local_data);
+    update::install_updater(*desktop->app, desktop->configuration);
 
     set_default_icons(desktop->configuration);
-    auto const& diagnostic_dir = desktop->app.state<DesktopState>().diagnostic_dir;
+    auto const& diagnostic_dir = desktop->app->desktop().diagnostic_dir;
     DesktopOptions options;
     if (diagnostic_dir) {
         options.web_view_data_directory = *diagnostic_dir / "webview";
@@ -99,8 +101,8 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     }
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
     options.pages = configured_page_server(desktop->configuration);
-    options.routing = app_routing(desktop->app);
-    options.events = &desktop->events;
+    options.routing = app_routing(*desktop->app);
+    options.events = desktop->events.get();
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);
     int code = desktop->shell->run();

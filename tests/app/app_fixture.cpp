@@ -6,15 +6,18 @@
 
 namespace vrel::test {
 
-AppTest::AppTest() : AppTest(std::make_unique<Audio>("/nonexistent/audio-recovery")) {}
+AppTest::AppTest() : AppTest(plain_settings()) {}
 
-AppTest::AppTest(std::unique_ptr<Audio> audio) : app(std::make_unique<App>(host, std::make_unique<Runtime>(4, 2))) {
-    app->manage(std::make_unique<DesktopState>());
-    app->manage(std::make_unique<Tabs>());
-    app->manage(std::make_unique<Workspace>());
-    app->manage(std::make_unique<Sessions>());
-    app->manage(std::move(audio));
+AppTest::AppTest(AppSettings settings) {
+    renew_app(std::move(settings));
     host.set_view("quivra", LOCAL_URL);
+}
+
+AppSettings AppTest::plain_settings() { return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr}; }
+
+void AppTest::renew_app(AppSettings settings) {
+    app.reset();
+    app = std::make_unique<App>(host, std::move(settings), std::make_unique<Runtime>(4, 2));
 }
 
 AppTest::~AppTest() { app.reset(); }

@@ -1,6 +1,6 @@
 #pragma once
-// An App on a FakeHost with the five states in place, and a way to call a command as a page would
-// and wait for its one answer.
+// An App on a FakeHost with its states built, and a way to call a command as a page would and wait
+// for its one answer.
 
 #include "core/app/states.h"
 #include "core/channel/invoke_handler.h"
@@ -21,9 +21,14 @@ inline constexpr char QUIVRA_URL[] = "https://quivra.vrel.com.br/app/inicio";
 class AppTest : public ::testing::Test {
 protected:
     AppTest();
-    // With this Audio state in place of one without a helper.
-    explicit AppTest(std::unique_ptr<Audio> audio);
+    // With these settings in place of the plain ones.
+    explicit AppTest(AppSettings settings);
     ~AppTest() override;
+
+    // No diagnostic run, an audio journal folder that does not exist, no audio helper.
+    static AppSettings plain_settings();
+    // Ends the App and builds a fresh one on the same host.
+    void renew_app(AppSettings settings = plain_settings());
 
     // Runs `command` as `label` would and waits for its answer; none when the handler refused it
     // (in which case the responder must never be called).

@@ -29,8 +29,8 @@ struct HelperHolder {
 class AudioMonitorTest : private HelperHolder, public AppTest {
 protected:
     AudioMonitorTest()
-        : AppTest(std::make_unique<Audio>("/nonexistent/audio-recovery", 4242,
-                                          std::make_shared<FakeHelperLauncher>(HelperHolder::helper))) {
+        : AppTest(AppSettings{std::nullopt, "/nonexistent/audio-recovery", 4242,
+                              std::make_shared<FakeHelperLauncher>(HelperHolder::helper)}) {
         host.set_view(TAB, QUIVRA_URL);
         add_tab_record(TAB);
         host.set_engine_process_ids({10, 11});

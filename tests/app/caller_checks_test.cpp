@@ -64,10 +64,7 @@ TEST_F(CallerChecksTest, ensure_quivra_origin_admits_tabs_and_the_owner_at_the_w
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        app.reset();
-        app = std::make_unique<App>(host, std::make_unique<Runtime>(1, 1));
-        app->manage(std::make_unique<Tabs>());
-        app->manage(std::make_unique<Workspace>());
+        renew_app();
         arrange(c);
         EXPECT_EQ(outcome(ensure_quivra_origin(*app, c.label, c.local)), c.expected);
     }

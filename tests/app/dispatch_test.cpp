@@ -90,14 +90,10 @@ TEST_F(DispatchTest, diagnostic_commands_refuse_outside_diagnostic_mode_and_chan
 }
 
 TEST_F(DispatchTest, diagnostic_status_reports_the_window_and_the_flags_in_order) {
-    app.reset();
-    app = std::make_unique<App>(host, std::make_unique<Runtime>(2, 1));
-    auto desktop = std::make_unique<DesktopState>();
-    desktop->diagnostic_dir = "/tmp/vrel-quivra-diagnostic-1";
-    desktop->ready = true;
-    app->manage(std::move(desktop));
-    app->manage(std::make_unique<Tabs>());
-    app->manage(std::make_unique<Workspace>());
+    auto settings = plain_settings();
+    settings.diagnostic_dir = "/tmp/vrel-quivra-diagnostic-1";
+    renew_app(std::move(settings));
+    desktop_state(*app).ready = true;
     add_tab_record("tab-0");
     host.set_view("tab-0", QUIVRA_URL);
     EXPECT_EQ(success("diagnostic_status", nlohmann::json::object(), "tab-0"),

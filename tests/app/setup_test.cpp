@@ -30,12 +30,13 @@ protected:
 
     Result<void> run_setup(std::vector<char const*> args, Result<fs::path> local = fs::path("/home/u/.local/share/x")) {
         SetupEnvironment environment{args, root, std::move(local), 4242};
-        return setup(app, environment);
+        app = TRY(setup(host, environment, std::make_unique<Runtime>(1, 1)));
+        return {};
     }
 
     fs::path root;
     FakeHost host;
-    App app{host, std::make_unique<Runtime>(1, 1)};
+    std::unique_ptr<App> app;
 };
 
 mode_t mode_of(fs::path const& path) {
@@ -46,12 +47,14 @@ mode_t mode_of(fs::path const& path) {
 
 TEST_F(SetupTest, without_the_flag_there_is_no_diagnostic_directory_and_all_five_states_exist) {
     ASSERT_TRUE(run_setup({"/usr/bin/vrel-quivra"}));
-    EXPECT_FALSE(desktop_state(app).diagnostic_dir.has_value());
-    EXPECT_EQ(audio_state(app).journal_directory, fs::path("/home/u/.local/share/x/audio-recovery"));
-    EXPECT_EQ(snapshot_tabs(app)->revision, 0u);
-    EXPECT_FALSE(workspace_owner(app).has_value());
-    EXPECT_EQ(workspace_state(app).lease, 0u);
-    EXPECT_TRUE(sessions_state(app).last_seen.lock()->empty());
+    EXPECT_FALSE(desktop_state(*app).diagnostic_dir.has_value());
+    EXPECT_EQ(audio_state(*app).journal_directory, fs::path("/home/u/.local/share/x/audio-recovery"));
+    EXPECT_EQ(audio_state(*app).process_id, 4242u);
+    EXPECT_EQ(snapshot_tabs(*app)->revision, 0u);
+    EXPECT_FALSE(workspace_owner(*app).has_value());
+    EXPECT_EQ(workspace_state(*app).lease, 0u);
+    EXPECT_TRUE(sessions_state(*app).last_seen.lock()->empty());
+    EXPECT_EQ(app->updates().factory.load(), nullptr);
     EXPECT_FALSE(fs::exists(root / "vrel-quivra-diagnostic-4242"));
 }
 
@@ -63,10 +66,10 @@ TEST_F(SetupTest, the_flag_anywhere_makes_a_private_diagnostic_directory_named_f
              {"--diagnostic"},
          }) {
         FakeHost other_host;
-        App other(other_host, std::make_unique<Runtime>(1, 1));
         SetupEnvironment environment{args, root, fs::path("/data"), 4242};
-        ASSERT_TRUE(setup(other, environment));
-        EXPECT_EQ(desktop_state(other).diagnostic_dir, root / "vrel-quivra-diagnostic-4242");
+        auto other = setup(other_host, environment, std::make_unique<Runtime>(1, 1));
+        ASSERT_TRUE(other);
+        EXPECT_EQ(desktop_state(**other).diagnostic_dir, root / "vrel-quivra-diagnostic-4242");
         EXPECT_TRUE(fs::is_directory(root / "vrel-quivra-diagnostic-4242"));
         EXPECT_EQ(mode_of(root / "vrel-quivra-diagnostic-4242"), 0700u);
     }
@@ -75,11 +78,11 @@ TEST_F(SetupTest, the_flag_anywhere_makes_a_private_diagnostic_directory_named_f
 TEST_F(SetupTest, arguments_that_only_resemble_the_flag_do_not_start_diagnostic_mode) {
     for (auto argument : {"--Diagnostic", "--diagnostic=1", "x--diagnostic", "--diagnostic ", "-diagnostic"}) {
         FakeHost other_host;
-        App other(other_host, std::make_unique<Runtime>(1, 1));
         std::vector<char const*> args{"/bin/vrel", argument};
         SetupEnvironment environment{args, root, fs::path("/data"), 7};
-        ASSERT_TRUE(setup(other, environment));
-        EXPECT_FALSE(desktop_state(other).diagnostic_dir.has_value()) << argument;
+        auto other = setup(other_host, environment, std::make_unique<Runtime>(1, 1));
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(desktop_state(**other).diagnostic_dir.has_value()) << argument;
     }
 }
 
@@ -87,21 +90,14 @@ TEST_F(SetupTest, a_missing_local_data_directory_fails_start_up) {
     auto result = run_setup({"/bin/vrel"}, fail("sem pasta"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text, "sem pasta");
-}
-
-TEST_F(SetupTest, setup_keeps_states_that_were_registered_first) {
-    auto tabs = std::make_unique<Tabs>();
-    tabs->tab_state.lock()->revision = 9;
-    app.manage(std::move(tabs));
-    ASSERT_TRUE(run_setup({"/bin/vrel"}));
-    EXPECT_EQ(snapshot_tabs(app)->revision, 9u);
+    EXPECT_EQ(app, nullptr);
 }
 
 TEST_F(SetupTest, an_existing_directory_of_ours_is_accepted) {
     auto path = root / "vrel-quivra-diagnostic-4242";
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     ASSERT_TRUE(run_setup({"/bin/vrel", "--diagnostic"}));
-    EXPECT_EQ(desktop_state(app).diagnostic_dir, path);
+    EXPECT_EQ(desktop_state(*app).diagnostic_dir, path);
 }
 
 TEST_F(SetupTest, a_symbolic_link_in_place_of_the_directory_fails_start_up) {
@@ -139,7 +135,7 @@ TEST_F(SetupTest, a_directory_of_another_user_fails_start_up) {
 TEST_F(SetupTest, a_temporary_folder_that_does_not_exist_fails_start_up) {
     std::vector<char const*> args{"/bin/vrel", "--diagnostic"};
     SetupEnvironment environment{args, root / "absent", fs::path("/data"), 1};
-    EXPECT_FALSE(setup(app, environment));
+    EXPECT_FALSE(setup(host, environment, std::make_unique<Runtime>(1, 1)));
 }
 
 } // namespace

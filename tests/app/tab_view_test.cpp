@@ -58,15 +58,10 @@ TEST_F(TabViewTest, the_initialization_script_carries_the_web_systems_origin_as_
 }
 
 TEST_F(TabViewTest, in_diagnostic_mode_the_tab_keeps_its_data_in_the_diagnostic_directory) {
-    // DesktopState is managed by the fixture; a fresh App lets this test set the directory first.
-    app = std::make_unique<App>(host, std::make_unique<Runtime>(2, 1));
-    auto desktop = std::make_unique<DesktopState>();
-    desktop->diagnostic_dir = "/tmp/vrel-quivra-diagnostic-7";
-    app->manage(std::move(desktop));
-    app->manage(std::make_unique<Tabs>());
-    app->manage(std::make_unique<Workspace>());
-    app->manage(std::make_unique<Sessions>());
-    app->manage(std::make_unique<Audio>("/nonexistent/audio-recovery"));
+    // The directory is set when the App is built: a fresh one for this test.
+    auto settings = plain_settings();
+    settings.diagnostic_dir = "/tmp/vrel-quivra-diagnostic-7";
+    renew_app(std::move(settings));
     ASSERT_TRUE(create_first_tab(*app, QUIVRA_ADDRESS));
     EXPECT_EQ(host.created_views().at(0).data_directory, std::filesystem::path("/tmp/vrel-quivra-diagnostic-7/webview"));
 }

@@ -88,10 +88,13 @@ protected:
     enum class BarStart { Held, Runs };
 
     void start(InitialVisibility visibility = InitialVisibility::Shown, BarStart bar_start = BarStart::Held) {
-        m_app = std::make_unique<App>(m_host);
         char const* args[] = {"vrel-quivra"};
-        ASSERT_TRUE(setup(*m_app, SetupEnvironment{args, m_folder.path() / "tmp", m_folder.path() / "data",
-                                                   static_cast<std::uint64_t>(::getpid())}));
+        auto app = setup(m_host,
+                         SetupEnvironment{args, m_folder.path() / "tmp", m_folder.path() / "data",
+                                          static_cast<std::uint64_t>(::getpid())},
+                         std::make_unique<Runtime>());
+        ASSERT_TRUE(app);
+        m_app = std::move(*app);
         DesktopOptions options;
         options.visibility = visibility;
         options.window_state_file = state_file();

@@ -75,7 +75,10 @@ TEST_F(SessionChannel, an_oversized_value_is_refused_before_the_vault_is_looked_
 
 TEST_F(SessionChannel, a_diagnostic_run_keeps_its_vault_in_its_own_folder) {
     fs::path diagnostic = temp.path() / "vrel-quivra-diagnostic-1";
-    desktop_state(*app).diagnostic_dir = diagnostic;
+    auto settings = plain_settings();
+    settings.diagnostic_dir = diagnostic;
+    renew_app(std::move(settings));
+    add_tab_record("tab-0");
     install_placement();
     EXPECT_EQ(success("read_session", {}, "tab-0"), "null");
     EXPECT_EQ(success("write_session", value(DOCUMENT), "tab-0"), "null");

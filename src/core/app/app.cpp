@@ -1,10 +1,14 @@
 #include "core/app/app.h"
 
+#include "core/util/fatal.h"
+
 namespace vrel {
 
-App::App(Host& host) : App(host, std::make_unique<Runtime>()) {}
-
-App::App(Host& host, std::unique_ptr<Runtime> runtime) : m_host(host), m_runtime(std::move(runtime)) {
+App::App(Host& host, AppSettings settings, std::unique_ptr<Runtime> runtime)
+    : m_host(host), m_desktop(std::move(settings.diagnostic_dir)),
+      m_audio(std::move(settings.audio_journal_directory), settings.process_id,
+              std::move(settings.audio_helper_launcher)),
+      m_runtime(std::move(runtime)) {
     check(m_runtime != nullptr);
 }
 

@@ -1,25 +1,41 @@
 #pragma once
-// The application handle: the Host, the async runtime and the registry of managed states. One per
-// desktop process, alive until the process ends; every command task, handler and thread of the
-// program gets a reference to it.
+// The application handle: the Host, the managed states and the async runtime. One per desktop
+// process, built by `setup` and alive until the process ends; every command task, handler and
+// thread of the program gets a reference to it. The states are plain members, built in the order
+// core/app/states.h gives, each from what the command line and the folders gave (AppSettings).
 
+#include "core/app/audio.h"
+#include "core/app/desktop_state.h"
 #include "core/app/host.h"
 #include "core/app/runtime.h"
-#include "core/util/fatal.h"
+#include "core/app/sessions.h"
+#include "core/app/tabs.h"
+#include "core/app/workspace.h"
+#include "core/update/updater.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
-#include <mutex>
-#include <typeindex>
-#include <unordered_map>
-#include <utility>
+#include <optional>
 
 namespace vrel {
 
+// What the states are built from.
+struct AppSettings {
+    // Set only in a diagnostic run (see setup).
+    std::optional<std::filesystem::path> diagnostic_dir;
+    // Where the audio helper keeps its restore journals.
+    std::filesystem::path audio_journal_directory;
+    // The desktop's own process id, the first half of every audio call token.
+    std::uint64_t process_id = 0;
+    // Starts the audio helper; none in tests that never start one.
+    std::shared_ptr<AudioHelperLauncher> audio_helper_launcher;
+};
+
 class App {
 public:
-    // `host` must outlive the App. The runtime is started here.
-    explicit App(Host& host);
-    App(Host& host, std::unique_ptr<Runtime> runtime);
+    // `host` must outlive the App; `runtime` is started already.
+    App(Host& host, AppSettings settings, std::unique_ptr<Runtime> runtime);
     App(App const&) = delete;
     App& operator=(App const&) = delete;
     // Waits for the runtime's tasks first (tests only; see Runtime), then drops the states.
@@ -28,27 +44,22 @@ public:
     Host& host() { return m_host; }
     Runtime& runtime() { return *m_runtime; }
 
-    // Registers a managed state. The first registration of a type wins: a later one is dropped
-    // and false is returned. Any thread.
-    template <typename State> bool manage(std::unique_ptr<State> state) {
-        std::scoped_lock lock(m_registry_mutex);
-        return m_states.try_emplace(typeid(State), std::shared_ptr<void>(std::move(state))).second;
-    }
-
-    // The registered state of that type, alive until the App ends. A missing state is a broken
-    // invariant: fatal. The registry lock is held for the lookup only. Any thread.
-    template <typename State> State& state() {
-        std::scoped_lock lock(m_registry_mutex);
-        auto found = m_states.find(typeid(State));
-        if (found == m_states.end())
-            fatal();
-        return *static_cast<State*>(found->second.get());
-    }
+    DesktopState& desktop() { return m_desktop; }
+    Tabs& tabs() { return m_tabs; }
+    Workspace& workspace() { return m_workspace; }
+    Sessions& sessions() { return m_sessions; }
+    Audio& audio() { return m_audio; }
+    // How the update flows build their updater (core/update/updater.h).
+    UpdateService& updates() { return m_updates; }
 
 private:
     Host& m_host;
-    std::mutex m_registry_mutex;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
+    DesktopState m_desktop;
+    Tabs m_tabs;
+    Workspace m_workspace;
+    Sessions m_sessions;
+    Audio m_audio;
+    UpdateService m_updates;
     // Declared last so it is destroyed first: no task outlives the states it uses.
     std::unique_ptr<Runtime> m_runtime;
 };

@@ -1,10 +1,9 @@
 #include "core/app/setup.h"
 
+#include "core/app/app.h"
 #include "core/app/diagnostic_directory.h"
 #include "core/app/report_pending_audio_recovery.h"
-#include "core/app/states.h"
 #include "core/entry/command_line.h"
-#include "core/util/thread.h"
 
 namespace vrel {
 
@@ -22,19 +21,17 @@ Result<std::optional<std::filesystem::path>> diagnostic_dir(SetupEnvironment con
 
 } // namespace
 
-Result<void> setup(App& app, SetupEnvironment const& environment) {
-    auto desktop = std::make_unique<DesktopState>();
-    desktop->diagnostic_dir = TRY(diagnostic_dir(environment));
-    app.manage(std::move(desktop));
-    app.manage(std::make_unique<Tabs>());
-    app.manage(std::make_unique<Workspace>());
-    app.manage(std::make_unique<Sessions>());
+Result<std::unique_ptr<App>> setup(Host& host, SetupEnvironment const& environment, std::unique_ptr<Runtime> runtime) {
+    AppSettings settings;
+    settings.diagnostic_dir = TRY(diagnostic_dir(environment));
     auto local_data_dir = TRY(environment.local_data_dir);
-    app.manage(std::make_unique<Audio>(local_data_dir / AUDIO_RECOVERY_DIRECTORY, environment.process_id,
-                                       environment.audio_helper_launcher));
+    settings.audio_journal_directory = local_data_dir / AUDIO_RECOVERY_DIRECTORY;
+    settings.process_id = environment.process_id;
+    settings.audio_helper_launcher = environment.audio_helper_launcher;
+    auto app = std::make_unique<App>(host, std::move(settings), std::move(runtime));
     // It may start the helper and wait for its answer: the blocking pool.
-    app.runtime().spawn_blocking([&app] { report_pending_audio_recovery(app); });
-    return {};
+    app->runtime().spawn_blocking([&app = *app] { report_pending_audio_recovery(app); });
+    return app;
 }
 
 } // namespace vrel

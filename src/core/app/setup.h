@@ -14,6 +14,8 @@ namespace vrel {
 
 class App;
 class AudioHelperLauncher;
+class Host;
+class Runtime;
 
 struct SetupEnvironment {
     std::span<char const* const> args;       // the whole command line, the executable included
@@ -25,10 +27,10 @@ struct SetupEnvironment {
 
 // In this order: the diagnostic test (with "--diagnostic" anywhere, diagnostic_dir = temporary_dir
 // / "vrel-quivra-diagnostic-<pid>", created 0700, or accepted only when it is a real directory of
-// ours); managing DesktopState, Tabs, Workspace, Sessions; managing Audio with journal_directory =
-// local_data_dir / "audio-recovery"; starting the task (on the blocking pool) that reports a
-// pending audio recovery.
+// ours); the local data folder (its failure is returned); the App on `host` and `runtime`, its
+// states built in order, Audio with journal_directory = local_data_dir / "audio-recovery";
+// starting the task (on the blocking pool) that reports a pending audio recovery.
 // A failure is returned (the shell then ends the process through fatal()).
-Result<void> setup(App&, SetupEnvironment const&);
+Result<std::unique_ptr<App>> setup(Host& host, SetupEnvironment const&, std::unique_ptr<Runtime> runtime);
 
 } // namespace vrel

@@ -1,7 +1,7 @@
 #pragma once
-// The five managed states, created by `setup` in this order and alive until the process ends:
-// DesktopState, Tabs, Workspace, Sessions, Audio. Looked up through the accessors below; looking
-// up a state that was never registered is fatal.
+// The five managed states, members of the App, built by `setup` in this order and alive until the
+// process ends: DesktopState, Tabs, Workspace, Sessions, Audio. Beside them the App holds the update
+// service (core/update/updater.h), which takes no lock. Reached through the accessors below.
 //
 // Locks and their order (the one place they are stated; core/app/lock_rank.h gives each its rank
 // and the lock-order check of the checking build enforces them):
@@ -24,7 +24,8 @@
 //   action_lock -> Audio::exchange, action_lock -> Audio::record, Audio::exchange -> Audio::record;
 //   sequence -> owner_label, sequence -> tab_state;
 //   Sessions -> VAULT_LOCK.
-// DesktopState and the atomics of Workspace (lease, connected, exit) take no lock.
+// DesktopState, the atomics of Workspace (lease, connected, exit) and the update service take no
+// lock.
 //
 // Threads: workers holding action_lock, sequence or Audio::exchange wait for the main
 // thread (Host calls), so the main thread never takes those, nor Sessions or VAULT_LOCK: it takes
@@ -33,18 +34,13 @@
 // process (helper exchanges, dialogs, downloads) runs on the runtime's blocking pool.
 
 #include "core/app/app.h"
-#include "core/app/audio.h"
-#include "core/app/desktop_state.h"
-#include "core/app/sessions.h"
-#include "core/app/tabs.h"
-#include "core/app/workspace.h"
 
 namespace vrel {
 
-inline DesktopState& desktop_state(App& app) { return app.state<DesktopState>(); }
-inline Tabs& tabs_state(App& app) { return app.state<Tabs>(); }
-inline Workspace& workspace_state(App& app) { return app.state<Workspace>(); }
-inline Sessions& sessions_state(App& app) { return app.state<Sessions>(); }
-inline Audio& audio_state(App& app) { return app.state<Audio>(); }
+inline DesktopState& desktop_state(App& app) { return app.desktop(); }
+inline Tabs& tabs_state(App& app) { return app.tabs(); }
+inline Workspace& workspace_state(App& app) { return app.workspace(); }
+inline Sessions& sessions_state(App& app) { return app.sessions(); }
+inline Audio& audio_state(App& app) { return app.audio(); }
 
 } // namespace vrel

@@ -15,19 +15,8 @@ namespace vrel {
 
 namespace {
 
-// The way flows build their updater; installed once at start-up.
-struct UpdateService {
-    std::atomic<std::shared_ptr<UpdaterFactory const>> factory;
-};
-
-UpdateService& update_service(App& app) {
-    // The first registration wins; later ones are dropped, so this only creates it once.
-    app.manage(std::make_unique<UpdateService>());
-    return app.state<UpdateService>();
-}
-
 Result<std::unique_ptr<Updater>> build_updater(App& app) {
-    auto factory = update_service(app).factory.load();
+    auto factory = app.updates().factory.load();
     if (!factory || !*factory)
         return fail("no updater installed");
     auto updater = TRY((*factory)());
@@ -124,7 +113,7 @@ void run_update_check(App& app, UpdateMode mode) {
 } // namespace
 
 void install_updater_factory(App& app, UpdaterFactory factory) {
-    update_service(app).factory.store(std::make_shared<UpdaterFactory const>(std::move(factory)));
+    app.updates().factory.store(std::make_shared<UpdaterFactory const>(std::move(factory)));
 }
 
 void start_update_check(App& app, UpdateMode mode) {

@@ -46,6 +46,11 @@ public:
 
 using UpdaterFactory = std::function<Result<std::unique_ptr<Updater>>()>;
 
+// The way flows build their updater, a member of the App; installed once at start-up. Any thread.
+struct UpdateService {
+    std::atomic<std::shared_ptr<UpdaterFactory const>> factory;
+};
+
 // Makes `factory` the way every later flow builds its updater. Any thread; call it at start-up,
 // before the first command can arrive. Without it, a flow ends with "Não foi possível preparar a
 // atualização.".
