@@ -67,7 +67,11 @@ void AppTest::add_tab_record(std::string id, std::string title) {
     state->tabs.push_back(TabRecord{std::move(id), std::move(title), false, 0});
 }
 
-void AppTest::set_owner(std::string label) { *workspace_state(*app).owner_label.lock() = std::move(label); }
+void AppTest::set_owner(std::string_view label) {
+    auto const view = view_from_label(label);
+    ASSERT_TRUE(view) << label << " is no web view of the program";
+    *workspace_state(*app).owner_label.lock() = *view;
+}
 
 bool eventually(std::function<bool()> const& condition) {
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

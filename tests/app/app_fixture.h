@@ -40,7 +40,8 @@ protected:
     std::string success(std::string command, nlohmann::json args, std::string label);
 
     void add_tab_record(std::string id, std::string title = "Quivra");
-    void set_owner(std::string label);
+    // The page of the web view `label` owns the workspace.
+    void set_owner(std::string_view label);
 
     FakeHost host;
     std::unique_ptr<App> app;

@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char TAB[] = "tab-0";
+constexpr ViewId TAB_VIEW = ViewId::Tab;
 
 struct HelperHolder {
     std::shared_ptr<FakeHelperScript> helper = std::make_shared<FakeHelperScript>();
@@ -29,27 +30,28 @@ struct HelperHolder {
 class AudioMonitorTest : private HelperHolder, public AppTest {
 protected:
     AudioMonitorTest()
-        : AppTest(AppSettings{std::nullopt, "/nonexistent/audio-recovery", 4242,
-                              std::make_shared<FakeHelperLauncher>(HelperHolder::helper)}) {
+        : AppTest(settings_with(HelperHolder::helper)) {
         host.set_view(TAB, QUIVRA_URL);
         add_tab_record(TAB);
         host.set_engine_process_ids({10, 11});
         host.set_script_result(std::string(R"("doc")"));
     }
 
+    // The plain settings with this test's process id and the fake helper `helper`.
+    static AppSettings settings_with(std::shared_ptr<FakeHelperScript> helper) {
+        return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 4242,
+                           std::make_shared<FakeHelperLauncher>(std::move(helper))};
+    }
     FakeHelperScript& script() { return *HelperHolder::helper; }
+    std::shared_ptr<FakeHelperScript> script_pointer() { return HelperHolder::helper; }
     Audio& audio() { return audio_state(*app); }
 
     // The monitor installed and the first page loaded.
-    void loaded_tab(std::string const& label = TAB) {
-        if (label != TAB) {
-            host.set_view(label, QUIVRA_URL);
-            add_tab_record(label);
-        }
-        ASSERT_TRUE(start_audio_monitor(*app, label));
+    void loaded_tab() {
+        ASSERT_TRUE(start_audio_monitor(*app, TAB_VIEW));
         host.run_main_tasks();
-        audio_navigation_started(*app, label, 1);
-        audio_navigation_completed(*app, label, 1);
+        audio_navigation_started(*app, TAB_VIEW, 1);
+        audio_navigation_completed(*app, TAB_VIEW, 1);
     }
 
     // Runs `body` (which waits for the main thread) while this thread plays the main thread.
@@ -59,9 +61,9 @@ protected:
             host.run_main_tasks();
         return pending.get();
     }
-    std::string acquire(std::string document_id = "doc", std::string label = TAB) {
+    std::string acquire(std::string document_id = "doc") {
         return as_main([&] {
-            auto answer = call("desktop_audio_acquire", {{"documentId", document_id}}, label);
+            auto answer = call("desktop_audio_acquire", {{"documentId", document_id}}, TAB);
             return answer ? answer->json : std::string("<not taken>");
         });
     }
@@ -75,17 +77,17 @@ protected:
 
 TEST_F(AudioMonitorTest, the_monitor_is_unregistered_then_not_started_then_ready_with_the_engine_processes) {
     EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), AUDIO_MONITOR_NOT_REGISTERED);
-    ASSERT_TRUE(start_audio_monitor(*app, TAB));
+    ASSERT_TRUE(start_audio_monitor(*app, TAB_VIEW));
     EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), AUDIO_MONITOR_NOT_STARTED);
     EXPECT_EQ(host.run_main_tasks(), 1u);
-    EXPECT_EQ(audio_monitor_status(audio(), TAB), AudioMonitorStatus::ready());
-    EXPECT_EQ(audio().record.lock()->processes.at(TAB), (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_EQ(audio_monitor_status(audio(), TAB_VIEW), AudioMonitorStatus::ready());
+    EXPECT_EQ(audio().record.lock()->views[TAB_VIEW].processes, (std::vector<std::uint32_t>{10, 11}));
     EXPECT_TRUE(host.messages().empty());
 }
 
 TEST_F(AudioMonitorTest, an_installation_that_cannot_read_the_engine_processes_is_told_and_answered) {
     host.fail_operation("processes");
-    ASSERT_TRUE(start_audio_monitor(*app, TAB));
+    ASSERT_TRUE(start_audio_monitor(*app, TAB_VIEW));
     host.run_main_tasks();
     std::string const text = std::string(AUDIO_MONITOR_UNAVAILABLE_PREFIX) + FAKE_OPERATION_FAILED;
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{text, MessageKind::Error}}));
@@ -94,56 +96,54 @@ TEST_F(AudioMonitorTest, an_installation_that_cannot_read_the_engine_processes_i
 
 TEST_F(AudioMonitorTest, a_monitor_that_cannot_be_posted_fails_the_start_and_stays_not_started) {
     host.refuse_main_tasks();
-    EXPECT_FALSE(start_audio_monitor(*app, TAB));
-    EXPECT_EQ(audio_monitor_status(audio(), TAB), AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
+    EXPECT_FALSE(start_audio_monitor(*app, TAB_VIEW));
+    EXPECT_EQ(audio_monitor_status(audio(), TAB_VIEW), AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
 }
 
 TEST_F(AudioMonitorTest, an_acquire_is_granted_only_to_the_document_that_completed_loading) {
     struct Case {
         char const* what;
-        std::function<void(std::string const& label)> arrange;
+        std::function<void()> arrange;
         std::string document_id;
         std::string expected; // a JSON text; empty for a granted call
     };
     std::vector<Case> const cases{
-        {"the same document", [](auto const&) {}, "doc", ""},
-        {"another document", [](auto const&) {}, "old", json_text(AUDIO_PAGE_GONE)},
-        {"an empty identity", [this](auto const&) { host.set_script_result(std::string(R"("")")); }, "",
+        {"the same document", [] {}, "doc", ""},
+        {"another document", [] {}, "old", json_text(AUDIO_PAGE_GONE)},
+        {"an empty identity", [this] { host.set_script_result(std::string(R"("")")); }, "", json_text(AUDIO_PAGE_GONE)},
+        {"no identity set", [this] { host.set_script_result(std::string("null")); }, "doc", json_text(AUDIO_PAGE_GONE)},
+        {"a script that fails", [this] { host.fail_operation("evaluate"); }, "doc", json_text(FAKE_OPERATION_FAILED)},
+        {"a load still running", [this] { audio_navigation_started(*app, TAB_VIEW, 2); }, "doc",
          json_text(AUDIO_PAGE_GONE)},
-        {"no identity set", [this](auto const&) { host.set_script_result(std::string("null")); }, "doc",
-         json_text(AUDIO_PAGE_GONE)},
-        {"a script that fails", [this](auto const&) { host.fail_operation("evaluate"); }, "doc",
-         json_text(FAKE_OPERATION_FAILED)},
-        {"a load still running", [this](auto const& label) { audio_navigation_started(*app, label, 2); }, "doc",
-         json_text(AUDIO_PAGE_GONE)},
+        {"an identity that is no string", [this] { host.set_script_result(std::string("5")); }, "doc",
+         AUDIO_DOCUMENT_INVALID_PREFIX},
     };
-    for (std::size_t index = 0; index < cases.size(); ++index) {
-        auto const& c = cases[index];
+    for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        auto label = "tab-" + std::to_string(index);
-        loaded_tab(label);
+        // Each case on a tab of its own: a fresh App, the same helper.
+        renew_app(settings_with(script_pointer()));
+        add_tab_record(TAB);
+        loaded_tab();
         host.set_script_result(std::string(R"("doc")"));
         host.fail_operation("evaluate", false);
-        c.arrange(label);
-        auto answer = acquire(c.document_id, label);
+        c.arrange();
+        auto answer = acquire(c.document_id);
         if (c.expected.empty())
             EXPECT_TRUE(answer.starts_with("\"4242-")) << answer;
+        else if (c.expected == AUDIO_DOCUMENT_INVALID_PREFIX)
+            EXPECT_TRUE(answer.starts_with("\"" + c.expected)) << answer;
         else
             EXPECT_EQ(answer, c.expected);
     }
-    host.fail_operation("evaluate", false);
-    loaded_tab("tab-9");
-    host.set_script_result(std::string("5"));
-    EXPECT_TRUE(acquire("doc", "tab-9").starts_with("\"" + std::string(AUDIO_DOCUMENT_INVALID_PREFIX)));
     EXPECT_EQ(script().logged().size(), 1u); // only the granted one reached the helper
 }
 
 TEST_F(AudioMonitorTest, a_reload_during_a_call_releases_it_and_a_tab_without_calls_sends_nothing) {
     loaded_tab();
-    audio_navigation_started(*app, TAB, 2); // no call yet
-    audio_navigation_completed(*app, TAB, 2);
+    audio_navigation_started(*app, TAB_VIEW, 2); // no call yet
+    audio_navigation_completed(*app, TAB_VIEW, 2);
     EXPECT_EQ(acquire(), R"("4242-1")");
-    audio_navigation_started(*app, TAB, 3);
+    audio_navigation_started(*app, TAB_VIEW, 3);
     ASSERT_TRUE(script().wait_for_requests(2));
     EXPECT_EQ(script().logged().at(1), R"({"operation":"release","token":"4242-1"})");
     EXPECT_EQ(success("desktop_audio_release", {{"token", "4242-1"}}, TAB), "null");
@@ -153,9 +153,9 @@ TEST_F(AudioMonitorTest, a_reload_during_a_call_releases_it_and_a_tab_without_ca
 TEST_F(AudioMonitorTest, a_failed_web_process_releases_the_calls_and_the_page_waits_for_a_new_navigation) {
     loaded_tab();
     EXPECT_EQ(acquire(), R"("4242-1")");
-    audio_process_failed(*app, TAB);
+    audio_process_failed(*app, TAB_VIEW);
     ASSERT_TRUE(script().wait_for_requests(2));
-    audio_navigation_completed(*app, TAB, 1);
+    audio_navigation_completed(*app, TAB_VIEW, 1);
     EXPECT_EQ(acquire(), json_text(AUDIO_PAGE_GONE));
 }
 
@@ -163,7 +163,7 @@ TEST_F(AudioMonitorTest, a_release_that_fails_while_the_page_changes_is_told_and
     loaded_tab();
     EXPECT_EQ(acquire(), R"("4242-1")");
     script().ended = "Broken pipe (os error 32)";
-    audio_navigation_started(*app, TAB, 2);
+    audio_navigation_started(*app, TAB_VIEW, 2);
     ASSERT_TRUE(wait_for_messages(2));
     // The reset tried the still recorded call once more, and told its own failure first.
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{
@@ -171,20 +171,20 @@ TEST_F(AudioMonitorTest, a_release_that_fails_while_the_page_changes_is_told_and
                                    {"Falha ao restaurar áudio: Broken pipe (os error 32)", MessageKind::Error}}));
     EXPECT_EQ(script().logged().size(), 3u);
     EXPECT_EQ(call_count(), 1u);
-    EXPECT_EQ(audio().record.lock()->pages.at(TAB).navigation, std::nullopt);
+    EXPECT_EQ(audio().record.lock()->views[TAB_VIEW].page.navigation, std::nullopt);
 }
 
 TEST_F(AudioMonitorTest, an_unreadable_process_list_resets_the_page_until_a_refresh_succeeds) {
     loaded_tab();
     host.fail_operation("processes");
-    audio_process_failed(*app, TAB);
+    audio_process_failed(*app, TAB_VIEW);
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{std::string(AUDIO_PROCESSES_UNKNOWN_PREFIX) +
                                                                FAKE_OPERATION_FAILED,
                                                            MessageKind::Error}}));
     EXPECT_EQ(rejection("desktop_audio_acquire", {{"documentId", "doc"}}, TAB), FAKE_OPERATION_FAILED);
     host.fail_operation("processes", false);
-    audio_navigation_started(*app, TAB, 2);
-    audio_navigation_completed(*app, TAB, 2);
+    audio_navigation_started(*app, TAB_VIEW, 2);
+    audio_navigation_completed(*app, TAB_VIEW, 2);
     EXPECT_EQ(acquire(), R"("4242-1")");
 }
 
@@ -195,9 +195,9 @@ TEST_F(AudioMonitorTest, the_main_thread_never_waits_for_a_helper_that_hangs) {
     auto release = std::async(std::launch::async, [&] { return call("desktop_audio_release", {{"token", "4242-1"}}, TAB); });
     ASSERT_TRUE(script().wait_for_requests(2)); // the release is inside its exchange now
     auto events = std::async(std::launch::async, [&] {
-        audio_navigation_started(*app, TAB, 2);
-        audio_navigation_completed(*app, TAB, 2);
-        audio_process_failed(*app, TAB);
+        audio_navigation_started(*app, TAB_VIEW, 2);
+        audio_navigation_completed(*app, TAB_VIEW, 2);
+        audio_process_failed(*app, TAB_VIEW);
         return true;
     });
     EXPECT_EQ(events.wait_for(30s), std::future_status::ready);
@@ -211,7 +211,7 @@ TEST_F(AudioMonitorTest, navigations_while_the_helper_hangs_keep_one_release_per
     script().hold(true);
     // More navigations than the blocking pool has threads, each of them ending the same call.
     for (std::uint64_t navigation = 2; navigation < 12; ++navigation)
-        audio_navigation_started(*app, TAB, navigation);
+        audio_navigation_started(*app, TAB_VIEW, navigation);
     ASSERT_TRUE(script().wait_for_requests(2)); // the first release is inside its exchange
     std::promise<void> ran;
     auto waited_for_a_person = ran.get_future();
@@ -228,10 +228,10 @@ TEST_F(AudioMonitorTest, navigations_that_join_a_waiting_release_share_its_one_r
     loaded_tab();
     EXPECT_EQ(acquire(), R"("4242-1")");
     script().hold(true);
-    audio_navigation_started(*app, TAB, 2);
+    audio_navigation_started(*app, TAB_VIEW, 2);
     ASSERT_TRUE(script().wait_for_requests(2)); // that release is inside its exchange
     for (std::uint64_t navigation = 3; navigation < 6; ++navigation)
-        audio_navigation_started(*app, TAB, navigation);
+        audio_navigation_started(*app, TAB_VIEW, navigation);
     script().ended = "Broken pipe (os error 32)";
     script().hold(false);
     ASSERT_TRUE(wait_for_messages(4));
@@ -245,9 +245,10 @@ TEST_F(AudioMonitorTest, navigations_that_join_a_waiting_release_share_its_one_r
 }
 
 TEST_F(AudioMonitorTest, views_without_a_monitor_are_not_followed) {
-    audio_navigation_started(*app, "quivra", 1);
-    audio_process_failed(*app, "quivra");
-    EXPECT_TRUE(audio().record.lock()->pages.empty());
+    audio_navigation_started(*app, ViewId::TabBar, 1);
+    audio_process_failed(*app, ViewId::TabBar);
+    EXPECT_EQ(audio().record.lock()->views[ViewId::TabBar].page, AudioPage{});
+    EXPECT_EQ(audio().record.lock()->views[TAB_VIEW].page, AudioPage{});
 }
 
 TEST_F(AudioMonitorTest, capabilities_release_and_acknowledge_answer_without_starting_a_helper) {

@@ -23,6 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr ViewId TAB = ViewId::Tab;
+// Another web view: the tab bar's record, which the program never gives a page of calls, serves
+// here as any second view would.
+constexpr ViewId OTHER = ViewId::TabBar;
+
 std::string acquire_line(std::string const& token, std::string const& owned) {
     return R"({"operation":"acquire","token":")" + token + R"(","owned_processes":[)" + owned + "]}";
 }
@@ -35,11 +40,11 @@ protected:
     AudioStateTest() { fs::remove_all(folder); }
     ~AudioStateTest() override { fs::remove_all(folder); }
 
-    // The page of `label` completed under generation 1, its engine processes `ids`.
-    void completed_page(std::string const& label, std::vector<std::uint32_t> ids = {10}) {
-        ASSERT_TRUE(raise_audio_generation(audio, label, 1));
-        complete_audio_navigation(audio, label, 1);
-        set_audio_processes(audio, label, std::move(ids));
+    // The page of `view` completed under generation 1, its engine processes `ids`.
+    void completed_page(ViewId view, std::vector<std::uint32_t> ids = {10}) {
+        ASSERT_TRUE(raise_audio_generation(audio, view, 1));
+        complete_audio_navigation(audio, view, 1);
+        set_audio_processes(audio, view, std::move(ids));
     }
     std::size_t call_count() { return audio.record.lock()->calls.size(); }
 
@@ -49,15 +54,15 @@ protected:
 };
 
 TEST_F(AudioStateTest, tokens_carry_the_process_id_and_a_counter_from_one_and_a_refused_acquire_leaves_a_gap) {
-    completed_page("tab-0");
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1), "4242-1");
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1), "4242-2");
+    completed_page(TAB);
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1), "4242-1");
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1), "4242-2");
     helper->answers.push_back(fail("Outra instância do Vrel Quivra está anunciando."));
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, "Outra instância do Vrel Quivra está anunciando.");
-    set_audio_processes(audio, "tab-0", {});
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, AUDIO_NO_ENGINE_PROCESSES);
-    set_audio_processes(audio, "tab-0", {10});
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1), "4242-5");
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, "Outra instância do Vrel Quivra está anunciando.");
+    set_audio_processes(audio, TAB, {});
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, AUDIO_NO_ENGINE_PROCESSES);
+    set_audio_processes(audio, TAB, {10});
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1), "4242-5");
     EXPECT_EQ(helper->spawns, 1);
     EXPECT_EQ(helper->logged(), (std::vector<std::string>{acquire_line("4242-1", "10"), acquire_line("4242-2", "10"),
                                                           acquire_line("4242-3", "10"), acquire_line("4242-5", "10")}));
@@ -65,9 +70,9 @@ TEST_F(AudioStateTest, tokens_carry_the_process_id_and_a_counter_from_one_and_a_
 }
 
 TEST_F(AudioStateTest, the_processes_of_every_view_are_spared_duplicates_kept) {
-    completed_page("tab-0", {10, 11});
-    set_audio_processes(audio, "other", {11});
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
+    completed_page(TAB, {10, 11});
+    set_audio_processes(audio, OTHER, {11});
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
     auto line = helper->logged().at(0);
     auto owned = nlohmann::json::parse(line)["owned_processes"].get<std::vector<std::uint32_t>>();
     std::ranges::sort(owned);
@@ -75,9 +80,9 @@ TEST_F(AudioStateTest, the_processes_of_every_view_are_spared_duplicates_kept) {
 }
 
 TEST_F(AudioStateTest, the_counter_at_its_limit_refuses_without_asking_the_helper) {
-    completed_page("tab-0");
+    completed_page(TAB);
     audio.record.lock()->call_counter = std::numeric_limits<std::uint64_t>::max();
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, AUDIO_CALL_LIMIT);
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, AUDIO_CALL_LIMIT);
     EXPECT_TRUE(helper->logged().empty());
 }
 
@@ -88,91 +93,94 @@ TEST_F(AudioStateTest, an_acquire_for_a_page_that_is_not_the_checked_one_is_refu
     };
     std::vector<Case> const cases{
         {"no page", [](Audio&) {}},
-        {"not completed", [](Audio& a) { (void)raise_audio_generation(a, "tab-0", 1); }},
+        {"not completed", [](Audio& a) { (void)raise_audio_generation(a, TAB, 1); }},
         {"navigated since", [](Audio& a) {
-             (void)raise_audio_generation(a, "tab-0", 1);
-             complete_audio_navigation(a, "tab-0", 1);
-             (void)raise_audio_generation(a, "tab-0", 2);
-             complete_audio_navigation(a, "tab-0", 2);
+             (void)raise_audio_generation(a, TAB, 1);
+             complete_audio_navigation(a, TAB, 1);
+             (void)raise_audio_generation(a, TAB, 2);
+             complete_audio_navigation(a, TAB, 2);
          }},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         Audio fresh{folder, 4242, std::make_shared<FakeHelperLauncher>(helper)};
         c.arrange(fresh);
-        set_audio_processes(fresh, "tab-0", {10});
-        EXPECT_EQ(acquire_audio_call(fresh, "tab-0", 1).error().text, AUDIO_PAGE_GONE);
+        set_audio_processes(fresh, TAB, {10});
+        EXPECT_EQ(acquire_audio_call(fresh, TAB, 1).error().text, AUDIO_PAGE_GONE);
         EXPECT_EQ(fresh.record.lock()->call_counter, 0u);
     }
     EXPECT_EQ(helper->spawns, 0);
 }
 
 TEST_F(AudioStateTest, a_helper_that_cannot_start_is_tried_again_by_the_next_acquire) {
-    completed_page("tab-0");
+    completed_page(TAB);
     helper->spawn_failure = "Não foi possível iniciar o controle de áudio: No such file or directory (os error 2)";
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, *helper->spawn_failure);
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, *helper->spawn_failure);
     EXPECT_EQ(audio.record.lock()->call_counter, 0u);
     helper->spawn_failure.reset();
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1), "4242-1");
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1), "4242-1");
     EXPECT_EQ(helper->spawns, 1);
 }
 
 TEST_F(AudioStateTest, a_navigation_during_the_acquire_exchange_ends_the_new_call_at_once) {
-    completed_page("tab-0");
+    completed_page(TAB);
     helper->on_exchange = [this](audio::Request const& request) {
         if (std::holds_alternative<audio::AcquireRequest>(request))
-            (void)raise_audio_generation(audio, "tab-0", 2);
+            (void)raise_audio_generation(audio, TAB, 2);
     };
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, AUDIO_PAGE_GONE);
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, AUDIO_PAGE_GONE);
     EXPECT_EQ(helper->logged(), (std::vector<std::string>{acquire_line("4242-1", "10"), release_line("4242-1")}));
     EXPECT_EQ(call_count(), 0u);
 }
 
 TEST_F(AudioStateTest, a_late_call_whose_release_fails_stays_recorded_for_the_next_navigation) {
-    completed_page("tab-0");
+    completed_page(TAB);
     helper->on_exchange = [this](audio::Request const& request) {
         if (std::holds_alternative<audio::AcquireRequest>(request)) {
-            (void)raise_audio_generation(audio, "tab-0", 2);
+            (void)raise_audio_generation(audio, TAB, 2);
             helper->answers.push_back({});
             helper->answers.push_back(fail("falhou"));
         }
     };
-    EXPECT_EQ(acquire_audio_call(audio, "tab-0", 1).error().text, AUDIO_PAGE_GONE);
+    EXPECT_EQ(acquire_audio_call(audio, TAB, 1).error().text, AUDIO_PAGE_GONE);
     helper->on_exchange = nullptr;
-    EXPECT_EQ(raise_audio_generation(audio, "tab-0", 3), (std::vector<std::string>{"4242-1"}));
+    EXPECT_EQ(raise_audio_generation(audio, TAB, 3), (std::vector<std::string>{"4242-1"}));
 }
 
 TEST_F(AudioStateTest, release_checks_the_token_and_its_owner_before_the_helper) {
-    completed_page("tab-0");
-    ASSERT_EQ(acquire_audio_call(audio, "tab-0", 1), "4242-1");
+    completed_page(TAB);
+    ASSERT_EQ(acquire_audio_call(audio, TAB, 1), "4242-1");
     helper->requests.clear();
 
-    EXPECT_TRUE(release_audio_call(audio, "tab-0", "4242-9"));
-    EXPECT_EQ(release_audio_call(audio, "other", "4242-1").error().text, AUDIO_CALL_OF_ANOTHER_VIEW);
+    EXPECT_TRUE(release_audio_call(audio, TAB, "4242-9"));
+    EXPECT_EQ(release_audio_call(audio, OTHER, "4242-1").error().text, AUDIO_CALL_OF_ANOTHER_VIEW);
+    // A caller that is no web view of this program owns no call.
+    EXPECT_EQ(release_audio_call(audio, std::nullopt, "4242-1").error().text, AUDIO_CALL_OF_ANOTHER_VIEW);
+    EXPECT_TRUE(release_audio_call(audio, std::nullopt, "4242-9"));
     EXPECT_TRUE(helper->logged().empty());
 
     helper->answers.push_back(fail("O processo de restauração de áudio encerrou inesperadamente."));
-    EXPECT_FALSE(release_audio_call(audio, "tab-0", "4242-1"));
+    EXPECT_FALSE(release_audio_call(audio, TAB, "4242-1"));
     EXPECT_EQ(call_count(), 1u);
-    EXPECT_TRUE(release_audio_call(audio, "tab-0", "4242-1"));
-    EXPECT_TRUE(release_audio_call(audio, "tab-0", "4242-1"));
+    EXPECT_TRUE(release_audio_call(audio, TAB, "4242-1"));
+    EXPECT_TRUE(release_audio_call(audio, TAB, "4242-1"));
     EXPECT_EQ(helper->logged(), (std::vector<std::string>{release_line("4242-1"), release_line("4242-1")}));
     EXPECT_EQ(call_count(), 0u);
 }
 
 TEST_F(AudioStateTest, releases_of_several_calls_join_their_failures_in_order) {
-    completed_page("tab-0");
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
+    completed_page(TAB);
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
     helper->answers = {fail("a"), fail("b")};
-    EXPECT_EQ(release_audio_calls(audio, "tab-0", {"4242-2", "4242-1"}).error().text, "a; b");
+    EXPECT_EQ(release_audio_calls(audio, TAB, {"4242-2", "4242-1"}).error().text, "a; b");
 }
 
 TEST_F(AudioStateTest, acknowledge_needs_a_running_helper_and_never_starts_one) {
     EXPECT_EQ(acknowledge_audio_recovery(audio).error().text, AUDIO_UNAVAILABLE);
     EXPECT_EQ(helper->spawns, 0);
-    completed_page("tab-0");
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
+    completed_page(TAB);
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
     EXPECT_TRUE(acknowledge_audio_recovery(audio));
     EXPECT_EQ(helper->logged().back(), ACKNOWLEDGE_LINE);
 }
@@ -217,8 +225,8 @@ TEST_F(AudioStateTest, a_pending_journal_is_what_starts_the_helper_for_recovery)
 }
 
 TEST_F(AudioStateTest, with_the_helper_running_recovery_is_asked_of_it_without_looking_at_the_directory) {
-    completed_page("tab-0");
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
+    completed_page(TAB);
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
     EXPECT_TRUE(check_audio_recovery(audio));
     EXPECT_EQ(helper->logged().back(), RECOVER_LINE);
 }
@@ -232,30 +240,30 @@ TEST_F(AudioStateTest, a_journal_directory_that_cannot_be_listed_is_told) {
 }
 
 TEST_F(AudioStateTest, page_generations_rise_at_every_start_and_only_the_latest_navigation_completes) {
-    EXPECT_EQ(raise_audio_generation(audio, "tab-0", 1), std::vector<std::string>{});
-    EXPECT_EQ(raise_audio_generation(audio, "tab-0", 2), std::vector<std::string>{});
-    complete_audio_navigation(audio, "tab-0", 1); // superseded
-    EXPECT_EQ(completed_page_generation(audio, "tab-0").error().text, AUDIO_PAGE_GONE);
-    complete_audio_navigation(audio, "tab-0", 2);
-    EXPECT_EQ(completed_page_generation(audio, "tab-0"), 2u);
-    ASSERT_TRUE(raise_audio_generation(audio, "tab-0", std::nullopt)); // a process failure
-    complete_audio_navigation(audio, "tab-0", 2);
-    EXPECT_EQ((audio.record.lock()->pages.at("tab-0")), (AudioPage{std::nullopt, 3, false}));
-    EXPECT_EQ(completed_page_generation(audio, "other").error().text, AUDIO_PAGE_GONE);
+    EXPECT_EQ(raise_audio_generation(audio, TAB, 1), std::vector<std::string>{});
+    EXPECT_EQ(raise_audio_generation(audio, TAB, 2), std::vector<std::string>{});
+    complete_audio_navigation(audio, TAB, 1); // superseded
+    EXPECT_EQ(completed_page_generation(audio, TAB).error().text, AUDIO_PAGE_GONE);
+    complete_audio_navigation(audio, TAB, 2);
+    EXPECT_EQ(completed_page_generation(audio, TAB), 2u);
+    ASSERT_TRUE(raise_audio_generation(audio, TAB, std::nullopt)); // a process failure
+    complete_audio_navigation(audio, TAB, 2);
+    EXPECT_EQ((audio.record.lock()->views[TAB].page), (AudioPage{std::nullopt, 3, false}));
+    EXPECT_EQ(completed_page_generation(audio, OTHER).error().text, AUDIO_PAGE_GONE);
 }
 
 TEST_F(AudioStateTest, a_generation_at_its_limit_changes_nothing) {
-    audio.record.lock()->pages["tab-0"] = AudioPage{7, std::numeric_limits<std::uint64_t>::max(), true};
-    EXPECT_EQ(raise_audio_generation(audio, "tab-0", 8).error().text, AUDIO_NAVIGATION_LIMIT);
-    EXPECT_EQ(audio.record.lock()->pages.at("tab-0"), (AudioPage{7, std::numeric_limits<std::uint64_t>::max(), true}));
+    audio.record.lock()->views[TAB].page = AudioPage{7, std::numeric_limits<std::uint64_t>::max(), true};
+    EXPECT_EQ(raise_audio_generation(audio, TAB, 8).error().text, AUDIO_NAVIGATION_LIMIT);
+    EXPECT_EQ(audio.record.lock()->views[TAB].page, (AudioPage{7, std::numeric_limits<std::uint64_t>::max(), true}));
 }
 
 TEST_F(AudioStateTest, a_navigation_collects_only_the_calls_of_its_own_view) {
-    completed_page("tab-0");
-    completed_page("tab-1");
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-0", 1));
-    ASSERT_TRUE(acquire_audio_call(audio, "tab-1", 1));
-    EXPECT_EQ(raise_audio_generation(audio, "tab-1", 2), std::vector<std::string>{"4242-2"});
+    completed_page(TAB);
+    completed_page(OTHER);
+    ASSERT_TRUE(acquire_audio_call(audio, TAB, 1));
+    ASSERT_TRUE(acquire_audio_call(audio, OTHER, 1));
+    EXPECT_EQ(raise_audio_generation(audio, OTHER, 2), std::vector<std::string>{"4242-2"});
     EXPECT_EQ(call_count(), 2u); // released later, one by one
 }
 

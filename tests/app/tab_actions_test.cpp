@@ -286,11 +286,13 @@ TEST_F(WindowEventsTest, a_resize_lays_out_the_owners_view_or_else_every_tab_vie
     events.window_resized("quivra");
     EXPECT_EQ(host.operations(), (Lines{"bounds tab-0 0,44 1000x556", "bounds tab-1 0,44 1000x556"}));
 
+    // The owner's view alone, whatever other records the list holds; only the main window's
+    // resize counts.
     host.clear_operations();
-    set_owner("tab-1");
+    set_owner("tab-0");
     events.window_resized("quivra");
-    events.window_resized("tab-1");
-    EXPECT_EQ(host.operations(), Lines{"bounds tab-1 0,44 1000x556"});
+    events.window_resized("tab-0");
+    EXPECT_EQ(host.operations(), Lines{"bounds tab-0 0,44 1000x556"});
 
     host.clear_operations();
     host.fail_operation("scale");

@@ -44,7 +44,7 @@ TEST_F(WorkspaceTest, each_connect_answers_a_new_lease_and_an_accepted_disconnec
     EXPECT_EQ(connect(), 2u);
     EXPECT_EQ(success("workspace_disconnect", {{"lease", 2}}, "tab-0"), NULL_JSON);
     EXPECT_EQ(connect(), 4u);
-    EXPECT_EQ(workspace_owner(*app), "tab-0");
+    EXPECT_EQ(workspace_owner(*app), ViewId::Tab);
 }
 
 TEST_F(WorkspaceTest, a_sync_is_applied_only_with_the_current_lease_and_a_larger_sequence) {
@@ -175,7 +175,7 @@ TEST_F(WorkspaceTest, an_accepted_disconnect_gives_the_desktop_its_single_tab_ba
     EXPECT_EQ(workspace().lease, lease + 1);
     EXPECT_EQ(snapshot_text(), R"({"revision":2,"workspace_ready":false,"tabs":[)"
                                R"({"id":"tab-0","title":"Quivra","loading":false,"generation":0}],"active":"tab-0"})");
-    EXPECT_EQ(workspace_owner(*app), "tab-0");
+    EXPECT_EQ(workspace_owner(*app), ViewId::Tab);
 }
 
 TEST_F(WorkspaceTest, before_any_connect_lease_0_is_current_but_no_owner_receives_actions) {

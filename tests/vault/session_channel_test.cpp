@@ -50,9 +50,10 @@ TEST_F(SessionChannel, a_tab_at_the_web_systems_origin_reads_writes_and_clears) 
 
 TEST_F(SessionChannel, the_workspace_owner_passes_too) {
     install_placement();
-    host.set_view("tab-7", QUIVRA_URL);
-    set_owner("tab-7");
-    EXPECT_EQ(success("read_session", {}, "tab-7"), "null");
+    // Its view has no record of its own once the web system's tabs replaced the list.
+    tabs_state(*app).tab_state.lock()->tabs.clear();
+    set_owner("tab-0");
+    EXPECT_EQ(success("read_session", {}, "tab-0"), "null");
 }
 
 TEST_F(SessionChannel, the_local_origin_is_not_admitted) {

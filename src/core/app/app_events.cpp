@@ -40,15 +40,18 @@ void AppEvents::load_changed(std::string_view label, LoadEvent event, std::strin
                              std::uint64_t navigation_id) {
     if (!is_tab_view(label))
         return;
+    auto const view = view_from_label(label);
     switch (event) {
     case LoadEvent::Started:
-        audio_navigation_started(m_app, label, navigation_id);
+        if (view)
+            audio_navigation_started(m_app, *view, navigation_id);
         break;
     case LoadEvent::Committed:
         on_tab_document_committed(m_app, label, url);
         break;
     case LoadEvent::Finished:
-        audio_navigation_completed(m_app, label, navigation_id);
+        if (view)
+            audio_navigation_completed(m_app, *view, navigation_id);
         break;
     }
     on_tab_page_load(m_app, label, url, event);
@@ -57,7 +60,8 @@ void AppEvents::load_changed(std::string_view label, LoadEvent event, std::strin
 void AppEvents::web_process_ended(std::string_view label) {
     if (!is_tab_view(label))
         return;
-    audio_process_failed(m_app, label);
+    if (auto const view = view_from_label(label))
+        audio_process_failed(m_app, *view);
     on_tab_process_ended(m_app, label);
 }
 

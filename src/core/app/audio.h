@@ -1,7 +1,7 @@
 #pragma once
 // The desktop process's audio control state: the connection to the audio helper, the open calls
-// and what the audio monitor knows of each tab web view (its monitor status, the web engine's
-// processes and the state of its top-level document).
+// and, in one record per web view, what the audio monitor knows of it (its monitor status, the web
+// engine's processes, the state of its top-level document and the releases that wait for it).
 //
 // Two locks (their place in the program's order is stated in core/app/states.h):
 // - `exchange` is held for a whole exchange with the helper, the helper's start included, so
@@ -13,6 +13,7 @@
 
 #include "core/app/audio_helper_connection.h"
 #include "core/app/guarded.h"
+#include "core/app/view_id.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +42,6 @@ struct AudioPage {
 struct AudioMonitorStatus {
     std::optional<std::string> failure;
     static AudioMonitorStatus ready() { return {}; }
-    bool is_ready() const { return !failure; }
     bool operator==(AudioMonitorStatus const&) const = default;
 };
 
@@ -59,19 +59,27 @@ struct ViewRelease {
     ReleaseReport report = ReleaseReport::Alone;
 };
 
+// What the audio monitor keeps of one web view.
+struct ViewAudio {
+    // None until a monitor was started for the view; never removed afterwards.
+    std::optional<AudioMonitorStatus> monitor;
+    // The web engine's processes, as last read for the view.
+    std::vector<std::uint32_t> processes;
+    // The view's top-level document.
+    AudioPage page;
+    // The releases of the view's calls that the one task of the view on the blocking pool has
+    // still to make. Present exactly as long as that task; a release asked for meanwhile joins it,
+    // so a helper that hangs holds at most one blocking thread per view however often the view
+    // navigates.
+    std::optional<ViewRelease> releases;
+};
+
 struct AudioRecord {
-    // Call token -> label of the web view that owns the call. Only tokens the helper accepted;
-    // removed only when the helper accepted their release.
-    std::unordered_map<std::string, std::string> calls;
-    // Per web-view label; entries are added or replaced, never removed.
-    std::unordered_map<std::string, AudioMonitorStatus> monitors;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> processes;
-    std::unordered_map<std::string, AudioPage> pages;
-    // Per web-view label: the releases of its calls that the one task of that view on the
-    // blocking pool has still to make. The entry lives exactly as long as that task; a release
-    // asked for meanwhile joins it, so a helper that hangs holds at most one blocking thread per
-    // view however often the view navigates.
-    std::unordered_map<std::string, ViewRelease> releases;
+    // Call token -> the web view that owns the call. Only tokens the helper accepted; removed only
+    // when the helper accepted their release.
+    std::unordered_map<std::string, ViewId> calls;
+    // One record per web view.
+    PerView<ViewAudio> views;
     // Only grows; the last value handed out in a token.
     std::uint64_t call_counter = 0;
 };

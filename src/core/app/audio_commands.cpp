@@ -13,13 +13,16 @@ namespace {
 
 constexpr char NULL_ANSWER[] = "null";
 
-Result<void> monitor_ready(Audio& audio, std::string_view label) {
-    auto status = audio_monitor_status(audio, label);
+// The caller's view, once its monitor is ready. A caller that is no web view of this program has
+// no monitor.
+Result<ViewId> monitored_view(Audio& audio, std::string_view label) {
+    auto view = view_from_label(label);
+    auto status = view ? audio_monitor_status(audio, *view) : std::nullopt;
     if (!status)
         return fail(AUDIO_MONITOR_NOT_REGISTERED);
     if (status->failure)
         return fail(std::move(*status->failure));
-    return {};
+    return *view;
 }
 
 } // namespace
@@ -31,22 +34,22 @@ Result<std::string> desktop_audio_capabilities(App& app, std::string_view, NoArg
 
 Result<std::string> desktop_audio_acquire(App& app, std::string_view label, AudioAcquireArguments arguments) {
     auto& audio = audio_state(app);
-    TRY(monitor_ready(audio, label));
+    auto const view = TRY(monitored_view(audio, label));
     auto [sender, receiver] = document_check_channel();
-    TRY(app.host().run_on_main([&app, label = std::string(label), document_id = std::move(arguments.document_id),
-                                sender = std::move(sender)]() mutable {
-        verify_audio_document(app, label, std::move(document_id), std::move(sender));
-    }));
+    TRY(app.host().run_on_main(
+        [&app, view, document_id = std::move(arguments.document_id), sender = std::move(sender)]() mutable {
+            verify_audio_document(app, view, std::move(document_id), std::move(sender));
+        }));
     // A web process started a moment ago must be spared too. Read while the main thread checks
     // the document: both come before the acquire, and neither waits for the other.
-    TRY(refresh_audio_processes(app, label));
+    TRY(refresh_audio_processes(app, view));
     auto generation = TRY(receiver.wait(AUDIO_DOCUMENT_WAIT));
-    auto token = TRY(acquire_audio_call(audio, label, generation));
+    auto token = TRY(acquire_audio_call(audio, view, generation));
     return nlohmann::json(token).dump();
 }
 
 Result<std::string> desktop_audio_release(App& app, std::string_view label, AudioReleaseArguments arguments) {
-    TRY(release_audio_call(audio_state(app), label, arguments.token));
+    TRY(release_audio_call(audio_state(app), view_from_label(label), arguments.token));
     return std::string(NULL_ANSWER);
 }
 

@@ -48,9 +48,9 @@ Result<bool> journal_pending(std::filesystem::path const& directory) {
     return false;
 }
 
-bool page_still_at(AudioRecord const& record, std::string_view label, std::uint64_t generation) {
-    auto page = record.pages.find(std::string(label));
-    return page != record.pages.end() && page->second.completed && page->second.generation == generation;
+bool page_still_at(AudioRecord const& record, ViewId view, std::uint64_t generation) {
+    auto const& page = record.views[view].page;
+    return page.completed && page.generation == generation;
 }
 
 // Under the record lock: the next token, or the counter's limit.
@@ -64,8 +64,8 @@ Result<std::string> next_token(Audio& audio, AudioRecord& record) {
 // Every view's processes, one list after the other, duplicates kept.
 std::vector<std::uint32_t> owned_processes(AudioRecord const& record) {
     std::vector<std::uint32_t> owned;
-    for (auto const& [label, ids] : record.processes)
-        owned.insert(owned.end(), ids.begin(), ids.end());
+    for (auto const& view : record.views)
+        owned.insert(owned.end(), view.processes.begin(), view.processes.end());
     return owned;
 }
 
@@ -88,14 +88,14 @@ Result<void> check_audio_recovery(Audio& audio) {
     return helper->exchange(audio::RecoverRequest{});
 }
 
-Result<void> release_audio_call(Audio& audio, std::string_view label, std::string const& token) {
+Result<void> release_audio_call(Audio& audio, std::optional<ViewId> caller, std::string const& token) {
     auto exchange = audio.exchange.lock();
     {
         auto record = audio.record.lock();
         auto call = record->calls.find(token);
         if (call == record->calls.end())
             return {};
-        if (call->second != label)
+        if (call->second != caller)
             return fail(AUDIO_CALL_OF_ANOTHER_VIEW);
     }
     // A recorded call means the helper accepted it, so it is there.
@@ -106,10 +106,10 @@ Result<void> release_audio_call(Audio& audio, std::string_view label, std::strin
     return {};
 }
 
-Result<void> release_audio_calls(Audio& audio, std::string_view label, std::vector<std::string> const& tokens) {
+Result<void> release_audio_calls(Audio& audio, ViewId view, std::vector<std::string> const& tokens) {
     std::vector<std::string> errors;
     for (auto const& token : tokens)
-        if (auto released = release_audio_call(audio, label, token); !released)
+        if (auto released = release_audio_call(audio, view, token); !released)
             errors.push_back(std::move(released.error().text));
     if (!errors.empty())
         return fail(join_audio_errors(errors));
@@ -123,9 +123,9 @@ Result<void> acknowledge_audio_recovery(Audio& audio) {
     return exchange->helper->exchange(audio::AcknowledgeRecoveryRequest{});
 }
 
-Result<std::string> acquire_audio_call(Audio& audio, std::string_view label, std::uint64_t generation) {
+Result<std::string> acquire_audio_call(Audio& audio, ViewId view, std::uint64_t generation) {
     auto exchange = audio.exchange.lock();
-    if (!page_still_at(*audio.record.lock(), label, generation))
+    if (!page_still_at(*audio.record.lock(), view, generation))
         return fail(AUDIO_PAGE_GONE);
     auto* helper = TRY(running_helper(audio, *exchange));
     std::string token;
@@ -143,8 +143,8 @@ Result<std::string> acquire_audio_call(Audio& audio, std::string_view label, std
     TRY(helper->exchange(audio::AcquireRequest{token, std::move(owned)}));
     {
         auto record = audio.record.lock();
-        if (page_still_at(*record, label, generation)) {
-            record->calls.emplace(token, std::string(label));
+        if (page_still_at(*record, view, generation)) {
+            record->calls.emplace(token, view);
             return token;
         }
     }
@@ -152,14 +152,13 @@ Result<std::string> acquire_audio_call(Audio& audio, std::string_view label, std
     // call, so it ends here. Should the helper refuse, the call is recorded and the view's next
     // navigation or release tries again.
     if (!helper->exchange(audio::ReleaseRequest{token}))
-        audio.record.lock()->calls.emplace(token, std::string(label));
+        audio.record.lock()->calls.emplace(token, view);
     return fail(AUDIO_PAGE_GONE);
 }
 
-Result<std::vector<std::string>> raise_audio_generation(Audio& audio, std::string_view label,
-                                                        std::optional<std::uint64_t> navigation) {
+Result<std::vector<std::string>> raise_audio_generation(Audio& audio, ViewId view, std::optional<std::uint64_t> navigation) {
     auto record = audio.record.lock();
-    auto& page = record->pages[std::string(label)];
+    auto& page = record->views[view].page;
     if (page.generation == std::numeric_limits<std::uint64_t>::max())
         return fail(AUDIO_NAVIGATION_LIMIT);
     ++page.generation;
@@ -167,69 +166,67 @@ Result<std::vector<std::string>> raise_audio_generation(Audio& audio, std::strin
     page.navigation = navigation;
     std::vector<std::string> tokens;
     for (auto const& [token, owner] : record->calls)
-        if (owner == label)
+        if (owner == view)
             tokens.push_back(token);
     return tokens;
 }
 
-Result<void> begin_audio_navigation(Audio& audio, std::string_view label, std::optional<std::uint64_t> navigation) {
-    auto tokens = TRY(raise_audio_generation(audio, label, navigation));
-    return release_audio_calls(audio, label, tokens);
+Result<void> begin_audio_navigation(Audio& audio, ViewId view, std::optional<std::uint64_t> navigation) {
+    auto tokens = TRY(raise_audio_generation(audio, view, navigation));
+    return release_audio_calls(audio, view, tokens);
 }
 
-bool queue_view_release(Audio& audio, std::string_view label, std::vector<std::string> const& tokens,
-                        ReleaseReport report) {
+bool queue_view_release(Audio& audio, ViewId view, std::vector<std::string> const& tokens, ReleaseReport report) {
     auto record = audio.record.lock();
-    auto [waiting, first] = record->releases.try_emplace(std::string(label));
-    auto& queued = waiting->second.tokens;
+    auto& waiting = record->views[view].releases;
+    bool const first = !waiting;
+    if (first)
+        waiting.emplace();
+    auto& queued = waiting->tokens;
     for (auto const& token : tokens)
         if (std::find(queued.begin(), queued.end(), token) == queued.end())
             queued.push_back(token);
-    waiting->second.report = std::max(waiting->second.report, report);
+    waiting->report = std::max(waiting->report, report);
     return first;
 }
 
-std::optional<ViewRelease> take_view_release(Audio& audio, std::string_view label) {
+std::optional<ViewRelease> take_view_release(Audio& audio, ViewId view) {
     auto record = audio.record.lock();
-    auto waiting = record->releases.find(std::string(label));
-    if (waiting == record->releases.end())
+    auto& waiting = record->views[view].releases;
+    if (!waiting)
         return std::nullopt;
-    if (waiting->second.tokens.empty()) {
-        record->releases.erase(waiting);
+    if (waiting->tokens.empty()) {
+        waiting.reset();
         return std::nullopt;
     }
-    return std::exchange(waiting->second, ViewRelease{});
+    return std::exchange(*waiting, ViewRelease{});
 }
 
-void complete_audio_navigation(Audio& audio, std::string_view label, std::uint64_t navigation) {
+void complete_audio_navigation(Audio& audio, ViewId view, std::uint64_t navigation) {
     auto record = audio.record.lock();
-    auto page = record->pages.find(std::string(label));
-    if (page != record->pages.end() && page->second.navigation == navigation)
-        page->second.completed = true;
+    auto& page = record->views[view].page;
+    if (page.navigation == navigation)
+        page.completed = true;
 }
 
-Result<std::uint64_t> completed_page_generation(Audio& audio, std::string_view label) {
+Result<std::uint64_t> completed_page_generation(Audio& audio, ViewId view) {
     auto record = audio.record.lock();
-    auto page = record->pages.find(std::string(label));
-    if (page == record->pages.end() || !page->second.completed)
+    auto const& page = record->views[view].page;
+    if (!page.completed)
         return fail(AUDIO_PAGE_GONE);
-    return page->second.generation;
+    return page.generation;
 }
 
-void set_audio_monitor_status(Audio& audio, std::string_view label, AudioMonitorStatus status) {
-    audio.record.lock()->monitors.insert_or_assign(std::string(label), std::move(status));
+void set_audio_monitor_status(Audio& audio, ViewId view, AudioMonitorStatus status) {
+    audio.record.lock()->views[view].monitor = std::move(status);
 }
 
-void set_audio_processes(Audio& audio, std::string_view label, std::vector<std::uint32_t> ids) {
-    audio.record.lock()->processes.insert_or_assign(std::string(label), std::move(ids));
+void set_audio_processes(Audio& audio, ViewId view, std::vector<std::uint32_t> ids) {
+    audio.record.lock()->views[view].processes = std::move(ids);
 }
 
-std::optional<AudioMonitorStatus> audio_monitor_status(Audio& audio, std::string_view label) {
-    auto record = audio.record.lock();
-    auto status = record->monitors.find(std::string(label));
-    if (status == record->monitors.end())
-        return std::nullopt;
-    return status->second;
+std::optional<AudioMonitorStatus> audio_monitor_status(Audio& audio, ViewId view) {
+    return audio.record.lock()->views[view].monitor;
 }
 
 } // namespace vrel

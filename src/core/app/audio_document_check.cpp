@@ -54,12 +54,12 @@ Result<void> read_audio_document(std::string_view value_json, std::string_view d
     return {};
 }
 
-void verify_audio_document(App& app, std::string const& label, std::string document_id, DocumentCheckSender sender) {
-    auto generation = completed_page_generation(audio_state(app), label);
+void verify_audio_document(App& app, ViewId view, std::string document_id, DocumentCheckSender sender) {
+    auto generation = completed_page_generation(audio_state(app), view);
     if (!generation)
         return sender.send(std::move(generation));
     app.host().evaluate_script(
-        label, AUDIO_DOCUMENT_SCRIPT,
+        view_label(view), AUDIO_DOCUMENT_SCRIPT,
         [sender = std::move(sender), document_id = std::move(document_id),
          generation = *generation](Result<std::string> value) mutable {
             if (!value)

@@ -5,6 +5,7 @@
 // page sent. The check runs on the main thread; the command waits for its one result on the
 // blocking pool, at most 10 seconds, over a one-shot channel.
 
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <chrono>
@@ -73,8 +74,8 @@ std::pair<DocumentCheckSender, DocumentCheckReceiver> document_check_channel();
 // `document_id` or any difference answers the "page closed or reloaded" text.
 Result<void> read_audio_document(std::string_view value_json, std::string_view document_id);
 
-// Main thread. The page of `label` must have completed; then its identity is read from the page
+// Main thread. The page of `view` must have completed; then its identity is read from the page
 // and the kept generation, or the first failure, is sent.
-void verify_audio_document(App&, std::string const& label, std::string document_id, DocumentCheckSender sender);
+void verify_audio_document(App&, ViewId view, std::string document_id, DocumentCheckSender sender);
 
 } // namespace vrel

@@ -13,24 +13,24 @@ namespace {
 
 void show_error(App& app, std::string text) { show_message(app, std::move(text), MessageKind::Error); }
 
-bool has_monitor(App& app, std::string_view label) { return audio_monitor_status(audio_state(app), label).has_value(); }
+bool has_monitor(App& app, ViewId view) { return audio_monitor_status(audio_state(app), view).has_value(); }
 
-// Any thread. Has the calls `tokens` of `label` released on the blocking pool. Each view has one
+// Any thread. Has the calls `tokens` of `view` released on the blocking pool. Each view has one
 // task there at most: while it runs or waits for the helper, later releases of the view join it,
 // since they end the same calls; it takes what has joined until nothing is left. A failure is told
 // as `report` says, once for everything the task took at one go.
-void release_in_background(App& app, std::string_view label, std::vector<std::string> const& tokens,
+void release_in_background(App& app, ViewId view, std::vector<std::string> const& tokens,
                            ReleaseReport report) {
-    if (tokens.empty() || !queue_view_release(audio_state(app), label, tokens, report))
+    if (tokens.empty() || !queue_view_release(audio_state(app), view, tokens, report))
         return;
-    app.runtime().spawn_blocking([&app, label = std::string(label)] {
+    app.runtime().spawn_blocking([&app, view] {
         auto& audio = audio_state(app);
-        while (auto waiting = take_view_release(audio, label)) {
-            auto released = release_audio_calls(audio, label, waiting->tokens);
+        while (auto waiting = take_view_release(audio, view)) {
+            auto released = release_audio_calls(audio, view, waiting->tokens);
             if (released)
                 continue;
             if (waiting->report == ReleaseReport::RestoreFailedAndReset)
-                if (auto reset = begin_audio_navigation(audio, label, std::nullopt); !reset)
+                if (auto reset = begin_audio_navigation(audio, view, std::nullopt); !reset)
                     show_error(app, reset.error().text);
             auto const prefix = waiting->report == ReleaseReport::Alone ? "" : AUDIO_RESTORE_FAILED_PREFIX;
             show_error(app, prefix + released.error().text);
@@ -38,79 +38,79 @@ void release_in_background(App& app, std::string_view label, std::vector<std::st
     });
 }
 
-// The page of `label` loses its navigation, so no completion can make it eligible again before
+// The page of `view` loses its navigation, so no completion can make it eligible again before
 // the next navigation start; its calls are released. Its own failure is shown alone.
-void reset_page(App& app, std::string_view label) {
-    auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
+void reset_page(App& app, ViewId view) {
+    auto tokens = raise_audio_generation(audio_state(app), view, std::nullopt);
     if (!tokens)
         return show_error(app, tokens.error().text);
-    release_in_background(app, label, *tokens, ReleaseReport::Alone);
+    release_in_background(app, view, *tokens, ReleaseReport::Alone);
 }
 
 // Main thread, posted by start_audio_monitor.
-void install_audio_monitor(App& app, std::string const& label) {
+void install_audio_monitor(App& app, ViewId view) {
     auto& audio = audio_state(app);
     auto ids = app.host().engine_process_ids();
     if (ids) {
-        set_audio_processes(audio, label, std::move(*ids));
-        set_audio_monitor_status(audio, label, AudioMonitorStatus::ready());
+        set_audio_processes(audio, view, std::move(*ids));
+        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
         return;
     }
     auto text = AUDIO_MONITOR_UNAVAILABLE_PREFIX + ids.error().text;
-    set_audio_monitor_status(audio, label, AudioMonitorStatus{text});
+    set_audio_monitor_status(audio, view, AudioMonitorStatus{text});
     show_error(app, std::move(text));
 }
 
 } // namespace
 
-Result<void> start_audio_monitor(App& app, std::string const& label) {
-    set_audio_monitor_status(audio_state(app), label, AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
-    return app.host().run_on_main([&app, label] { install_audio_monitor(app, label); });
+Result<void> start_audio_monitor(App& app, ViewId view) {
+    set_audio_monitor_status(audio_state(app), view, AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
+    return app.host().run_on_main([&app, view] { install_audio_monitor(app, view); });
 }
 
-Result<void> refresh_audio_processes(App& app, std::string_view label) {
+Result<void> refresh_audio_processes(App& app, ViewId view) {
     auto& audio = audio_state(app);
     auto ids = app.host().engine_process_ids();
     if (ids) {
-        set_audio_processes(audio, label, std::move(*ids));
-        set_audio_monitor_status(audio, label, AudioMonitorStatus::ready());
+        set_audio_processes(audio, view, std::move(*ids));
+        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
         return {};
     }
     auto text = std::move(ids.error().text);
-    reset_page(app, label);
+    reset_page(app, view);
     show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + text);
-    set_audio_monitor_status(audio, label, AudioMonitorStatus{text});
+    set_audio_monitor_status(audio, view, AudioMonitorStatus{text});
     return fail(std::move(text));
 }
 
-void audio_navigation_started(App& app, std::string_view label, std::uint64_t navigation_id) {
-    if (!has_monitor(app, label))
+void audio_navigation_started(App& app, ViewId view, std::uint64_t navigation_id) {
+    if (!has_monitor(app, view))
         return;
-    auto tokens = raise_audio_generation(audio_state(app), label, navigation_id);
+    auto tokens = raise_audio_generation(audio_state(app), view, navigation_id);
     if (tokens)
-        release_in_background(app, label, *tokens, ReleaseReport::RestoreFailedAndReset);
+        release_in_background(app, view, *tokens, ReleaseReport::RestoreFailedAndReset);
     else {
-        reset_page(app, label);
+        reset_page(app, view);
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
     }
-    (void)refresh_audio_processes(app, label);
+    (void)refresh_audio_processes(app, view);
 }
 
-void audio_navigation_completed(App& app, std::string_view label, std::uint64_t navigation_id) {
-    if (!has_monitor(app, label))
+void audio_navigation_completed(App& app, ViewId view, std::uint64_t navigation_id) {
+    if (!has_monitor(app, view))
         return;
-    complete_audio_navigation(audio_state(app), label, navigation_id);
+    complete_audio_navigation(audio_state(app), view, navigation_id);
 }
 
-void audio_process_failed(App& app, std::string_view label) {
-    if (!has_monitor(app, label))
+void audio_process_failed(App& app, ViewId view) {
+    if (!has_monitor(app, view))
         return;
-    auto tokens = raise_audio_generation(audio_state(app), label, std::nullopt);
+    auto tokens = raise_audio_generation(audio_state(app), view, std::nullopt);
     if (tokens)
-        release_in_background(app, label, *tokens, ReleaseReport::RestoreFailed);
+        release_in_background(app, view, *tokens, ReleaseReport::RestoreFailed);
     else
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
-    (void)refresh_audio_processes(app, label);
+    (void)refresh_audio_processes(app, view);
 }
 
 } // namespace vrel

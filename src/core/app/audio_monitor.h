@@ -15,8 +15,6 @@
 #include "core/util/result.h"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace vrel {
 
@@ -27,23 +25,23 @@ inline constexpr char AUDIO_MONITOR_UNAVAILABLE_PREFIX[] = "Monitor de restaura�
 inline constexpr char AUDIO_RESTORE_FAILED_PREFIX[] = "Falha ao restaurar áudio: ";
 inline constexpr char AUDIO_PROCESSES_UNKNOWN_PREFIX[] = "Não foi possível identificar o áudio da Quivra: ";
 
-// Worker, inside the tab's action: registers the monitor of the new tab web view `label` as not
+// Worker, inside the tab's action: registers the monitor of the new tab web view `view` as not
 // started yet and has the main thread install it (read the engine's processes; ready, or
 // "Monitor de restauração de áudio indisponível: {e}" with a message). Fails with the host's text
 // when the installation cannot be posted; the status then stays "not started".
-Result<void> start_audio_monitor(App&, std::string const& label);
+Result<void> start_audio_monitor(App&, ViewId view);
 
 // Main thread. Events of web views without a monitor are ignored.
-// A top-frame navigation of `label` started (numbered `navigation_id`), that navigation completed
+// A top-frame navigation of `view` started (numbered `navigation_id`), that navigation completed
 // (a failed load completes too), or one of the view's web engine processes ended.
-void audio_navigation_started(App&, std::string_view label, std::uint64_t navigation_id);
-void audio_navigation_completed(App&, std::string_view label, std::uint64_t navigation_id);
-void audio_process_failed(App&, std::string_view label);
+void audio_navigation_started(App&, ViewId view, std::uint64_t navigation_id);
+void audio_navigation_completed(App&, ViewId view, std::uint64_t navigation_id);
+void audio_process_failed(App&, ViewId view);
 
 // Any thread but a blocking one that holds the exchange lock. Reads the engine's processes again
-// for `label`: success sets them and makes the monitor ready; a failure resets the page, releases
+// for `view`: success sets them and makes the monitor ready; a failure resets the page, releases
 // the tab's calls, stores the failure as the monitor's status, shows "Não foi possível identificar
 // o áudio da Quivra: {t}" and is returned.
-Result<void> refresh_audio_processes(App&, std::string_view label);
+Result<void> refresh_audio_processes(App&, ViewId view);
 
 } // namespace vrel

@@ -57,7 +57,8 @@ Result<void> toggle_fullscreen(Host& host) {
 // The actions the desktop carries out itself, on the window that holds the target view.
 Result<void> run_local_action(App& app, std::string_view action) {
     auto const snapshot = TRY(snapshot_tabs(app));
-    auto const target = workspace_owner(app).value_or(snapshot.active);
+    auto const owner = workspace_owner(app);
+    auto const target = owner ? std::string(view_label(*owner)) : snapshot.active;
     auto& host = app.host();
     if (!host.has_view(target))
         return fail(TAB_VIEW_UNAVAILABLE);
@@ -129,8 +130,7 @@ Result<TabsSnapshot> run_bar_action(App& app, std::string const& action, std::op
 
 Result<void> run_shortcut(App& app, std::string_view label, std::string const& action) {
     std::scoped_lock lock(tabs_state(app).action_lock);
-    auto const owner = workspace_owner(app);
-    if (!owner || *owner != label) {
+    if (!is_workspace_owner(app, label)) {
         auto const snapshot = TRY(snapshot_tabs(app));
         if (snapshot.active != label)
             return fail(SHORTCUT_NOT_AUTHORIZED);

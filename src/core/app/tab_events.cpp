@@ -37,8 +37,8 @@ void publish_or_report(App& app) {
 }
 
 bool is_owner(App& app, std::string_view label) {
-    auto owner = workspace_owner(app);
-    return owner && *owner == label;
+    auto const view = view_from_label(label);
+    return view && holds_tab_list(app, *view);
 }
 
 void clear_loading(App& app, std::string_view label) {
@@ -86,7 +86,7 @@ void open_link_as_tab(App& app, std::string url) {
 
 void on_tab_title_changed(App& app, std::string_view label, std::string_view title) {
     // While the page holds the list its titles come through workspace_sync.
-    if (holds_tab_list(app, label))
+    if (is_owner(app, label))
         return;
     {
         auto state = tabs_state(app).tab_state.lock();

@@ -91,7 +91,7 @@ Result<void> create_first_tab(App& app, std::string address) {
         return fail(TAB_CREATE_FAILED);
     }
     // A tab without its monitor stays on the start page: the web system's calls need it.
-    TRY(start_audio_monitor(app, FIRST_TAB_LABEL));
+    TRY(start_audio_monitor(app, ViewId::Tab));
     TRY(activate_tab(app, FIRST_TAB_LABEL));
     return navigate_tab_to_quivra(app, FIRST_TAB_LABEL, std::move(address));
 }

@@ -5,6 +5,7 @@
 #include "core/app/front_snapshot.h"
 #include "core/app/guarded.h"
 #include "core/app/ranked_mutex.h"
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <cstddef>
@@ -18,10 +19,8 @@ namespace vrel {
 class App;
 
 inline constexpr std::size_t TAB_TITLE_MAX_CHARS = 160;
-inline constexpr char FIRST_TAB_LABEL[] = "tab-0";
 // The title of "tab-0" whenever the desktop writes its record.
 inline constexpr char FIRST_TAB_TITLE[] = "Quivra";
-inline constexpr char MAIN_LABEL[] = "quivra";
 inline constexpr char TABS_EVENT[] = "desktop-tabs";
 
 inline constexpr char TABS_UNAVAILABLE[] = "Abas indisponíveis";

@@ -14,7 +14,7 @@ namespace {
 
 Result<std::vector<std::string>> labels_to_lay_out(App& app) {
     if (auto owner = workspace_owner(app))
-        return std::vector<std::string>{*owner};
+        return std::vector<std::string>{std::string(view_label(*owner))};
     auto const snapshot = TRY(snapshot_tabs(app));
     std::vector<std::string> labels;
     for (auto const& tab : snapshot.tabs)

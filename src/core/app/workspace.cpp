@@ -7,7 +7,12 @@
 
 namespace vrel {
 
-std::optional<std::string> workspace_owner(App& app) { return *workspace_state(app).owner_label.lock(); }
+std::optional<ViewId> workspace_owner(App& app) { return *workspace_state(app).owner_label.lock(); }
+
+bool is_workspace_owner(App& app, std::string_view label) {
+    auto const view = view_from_label(label);
+    return view && workspace_owner(app) == view;
+}
 
 std::string workspace_command_json(std::string_view action, std::optional<std::string> const& id,
                                    std::optional<std::string> const& url) {
@@ -25,7 +30,7 @@ Result<void> send_workspace_action(App& app, std::string_view action, std::optio
     auto owner = workspace_owner(app);
     if (!owner)
         return fail(WORKSPACE_UNAVAILABLE);
-    if (!app.host().emit(*owner, WORKSPACE_COMMAND_EVENT, workspace_command_json(action, id, url)))
+    if (!app.host().emit(view_label(*owner), WORKSPACE_COMMAND_EVENT, workspace_command_json(action, id, url)))
         return fail(WORKSPACE_SEND_FAILED);
     return {};
 }

@@ -3,6 +3,7 @@
 // the operations other parts of the program use to reach that page.
 
 #include "core/app/guarded.h"
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <atomic>
@@ -24,8 +25,8 @@ inline constexpr char WORKSPACE_NOT_CONNECTED[] =
 inline constexpr char WORKSPACE_SEND_FAILED[] = "Não foi possível enviar a ação à Quivra";
 
 struct Workspace {
-    // Label of the page that last called workspace_connect; never cleared.
-    Guarded<std::optional<std::string>> owner_label{LockRank::WorkspaceOwnerLabel};
+    // The web view of the page that last called workspace_connect; never cleared.
+    Guarded<std::optional<ViewId>> owner_label{LockRank::WorkspaceOwnerLabel};
     // The last applied sync number; the same lock serialises connect, sync and disconnect.
     Guarded<std::uint64_t> sequence{LockRank::WorkspaceSequence, 0};
     // The current lease: +1 per connect and per accepted disconnect.
@@ -36,9 +37,13 @@ struct Workspace {
     std::atomic<bool> exit = false;
 };
 
-// A copy of the owner's label, or none before the first connect. Takes `owner_label` alone and
-// briefly; callers hold no lock, or the `action_lock` of Tabs, never `tab_state`. Any thread.
-std::optional<std::string> workspace_owner(App&);
+// The owner's view, or none before the first connect. Takes `owner_label` alone and briefly;
+// callers hold no lock, or the `action_lock` or `sequence` lock, never `tab_state`. Any thread.
+std::optional<ViewId> workspace_owner(App&);
+
+// Whether the page `label` (a caller's label) owns the workspace: the one owner check by label.
+// As workspace_owner.
+bool is_workspace_owner(App&, std::string_view label);
 
 // The payload of "desktop-workspace-command": {"action":…,"id":…|null,"url":…|null}, compact.
 std::string workspace_command_json(std::string_view action, std::optional<std::string> const& id,

@@ -53,10 +53,7 @@ bool workspace_list_in_place(App& app) {
     return tabs_state(app).tab_state.lock()->workspace_ready;
 }
 
-bool holds_tab_list(App& app, std::string_view label) {
-    auto const owner = workspace_owner(app);
-    return owner && *owner == label && workspace_list_in_place(app);
-}
+bool holds_tab_list(App& app, ViewId view) { return workspace_owner(app) == view && workspace_list_in_place(app); }
 
 Result<void> validate_front_snapshot(FrontSnapshot const& snapshot) {
     if (snapshot.tabs.empty())
@@ -65,16 +62,16 @@ Result<void> validate_front_snapshot(FrontSnapshot const& snapshot) {
     return validate_active(snapshot);
 }
 
-Result<std::uint64_t> connect_workspace(App& app, std::string const& label) {
+Result<std::uint64_t> connect_workspace(App& app, ViewId view) {
     auto& workspace = workspace_state(app);
     auto sequence = workspace.sequence.lock();
-    *workspace.owner_label.lock() = label;
+    *workspace.owner_label.lock() = view;
     workspace.connected = false;
     *sequence = 0;
     return workspace.lease.fetch_add(1) + 1;
 }
 
-Result<void> sync_workspace(App& app, std::string const& label, std::uint64_t lease, std::uint64_t sequence,
+Result<void> sync_workspace(App& app, ViewId view, std::uint64_t lease, std::uint64_t sequence,
                             FrontSnapshot const& snapshot) {
     auto& workspace = workspace_state(app);
     auto applied = workspace.sequence.lock();
@@ -88,12 +85,12 @@ Result<void> sync_workspace(App& app, std::string const& label, std::uint64_t le
     // A failure here leaves the old sequence, so the page may send the same sync again.
     TRY(replace_tabs(app, snapshot.tabs, snapshot.active, true));
     *applied = sequence;
-    if (!snapshot.active.empty() && snapshot.active != previous_active && !app.host().focus_view(label))
+    if (!snapshot.active.empty() && snapshot.active != previous_active && !app.host().focus_view(view_label(view)))
         return fail(TAB_FOCUS_FAILED);
     return {};
 }
 
-Result<void> disconnect_workspace(App& app, std::string const& label, std::uint64_t lease, LeaseRelease release) {
+Result<void> disconnect_workspace(App& app, ViewId view, std::uint64_t lease, LeaseRelease release) {
     auto& workspace = workspace_state(app);
     auto applied = workspace.sequence.lock();
     if (lease != workspace.lease.load())
@@ -102,6 +99,7 @@ Result<void> disconnect_workspace(App& app, std::string const& label, std::uint6
         return {};
     workspace.connected = false;
     workspace.lease.fetch_add(1);
+    auto const label = std::string(view_label(view));
     return replace_tabs(app, {FrontTab{label, FIRST_TAB_TITLE, false}}, label, false);
 }
 

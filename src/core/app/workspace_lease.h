@@ -8,6 +8,7 @@
 // inside it, never the other way round.
 
 #include "core/app/front_snapshot.h"
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <cstddef>
@@ -31,13 +32,13 @@ inline constexpr char TABS_STATE_INVALID[] = "Estado das abas inválido";
 // every tab is loading. Fails with TAB_SELECTION_INVALID or TABS_STATE_INVALID, first failure first.
 Result<void> validate_front_snapshot(FrontSnapshot const&);
 
-// `label` becomes the owner; `connected` false, stored sequence 0, and the new lease is answered.
-Result<std::uint64_t> connect_workspace(App&, std::string const& label);
+// `view` becomes the owner; `connected` false, stored sequence 0, and the new lease is answered.
+Result<std::uint64_t> connect_workspace(App&, ViewId view);
 
 // Applies the page's list when `lease` is current and `sequence` is larger than the last applied
 // one; an old or equal sequence is answered with success and changes nothing. The focus goes to
-// `label` when the active id changed to a non-empty one.
-Result<void> sync_workspace(App&, std::string const& label, std::uint64_t lease, std::uint64_t sequence,
+// `view` when the active id changed to a non-empty one.
+Result<void> sync_workspace(App&, ViewId view, std::uint64_t lease, std::uint64_t sequence,
                             FrontSnapshot const& snapshot);
 
 // Whether the workspace page's list is in place: `connected`, or the bar still shows the list the
@@ -45,11 +46,12 @@ Result<void> sync_workspace(App&, std::string const& label, std::uint64_t lease,
 // `tab_state` briefly.
 bool workspace_list_in_place(App&);
 
-// Whether the page `label` holds the tab list now: it owns the workspace and its list is in place.
-// Its own label then has no tab record. Any other time (before its first connect, or after its
-// lease was given back when the page was lost) "tab-0" is a tab of the desktop's like any other.
-// Any thread; takes `owner_label` and `tab_state` one after the other, each briefly.
-bool holds_tab_list(App&, std::string_view label);
+// Whether the page in `view` holds the tab list now: it owns the workspace and its list is in
+// place. Its own label then has no tab record. Any other time (before its first connect, or after
+// its lease was given back when the page was lost) "tab-0" is a tab of the desktop's like any
+// other. The one rule of who holds the tab list. Any thread; takes `owner_label` and `tab_state`
+// one after the other, each briefly.
+bool holds_tab_list(App&, ViewId view);
 
 enum class LeaseRelease {
     // The page gives its list back (workspace_disconnect).
@@ -59,9 +61,9 @@ enum class LeaseRelease {
 };
 
 // When `lease` is current: `connected` false, lease + 1, and the tab list becomes the single tab
-// `label` titled "Quivra", not loading, active, with workspace_ready false. An old lease changes
-// nothing. Fails with the error of replace_tabs (the lease stays raised).
-Result<void> disconnect_workspace(App&, std::string const& label, std::uint64_t lease, LeaseRelease);
+// of `view` (its label) titled "Quivra", not loading, active, with workspace_ready false. An old
+// lease changes nothing. Fails with the error of replace_tabs (the lease stays raised).
+Result<void> disconnect_workspace(App&, ViewId view, std::uint64_t lease, LeaseRelease);
 
 // The same for whoever owns the workspace now (nothing when nobody ever connected).
 Result<void> release_workspace_lease(App&, std::uint64_t lease, LeaseRelease);

@@ -28,11 +28,6 @@ bool is_tab_record(App& app, std::string_view label) {
     return std::ranges::any_of(snapshot->tabs, [&](TabRecord const& tab) { return tab.id == label; });
 }
 
-bool is_workspace_owner(App& app, std::string_view label) {
-    auto owner = workspace_owner(app);
-    return owner && *owner == label;
-}
-
 } // namespace
 
 Result<void> ensure_quivra_origin(App& app, std::string_view label, LocalOrigin local) {

@@ -29,7 +29,8 @@ Result<std::string> desktop_ready(App& app, std::string_view label, NoArguments)
     // The workspace page keeps no record of its own label while it holds the list. Once its lease
     // was given back (its page was lost), the page a retry loads has the tab's record again: its
     // readiness must end the load, or the watchdog would replace it with the failure page.
-    if (!holds_tab_list(app, label))
+    auto const view = view_from_label(label);
+    if (!view || !holds_tab_list(app, *view))
         TRY(clear_caller_loading(app, label));
     auto& desktop = desktop_state(app);
     desktop.ready = true;

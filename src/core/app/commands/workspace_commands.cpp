@@ -13,20 +13,28 @@ namespace {
 
 constexpr char JSON_NULL[] = "null";
 
+// The web view of the calling page. Its caller check admits the tab alone.
+Result<ViewId> workspace_page(std::string_view label) {
+    auto view = view_from_label(label);
+    if (!view)
+        return fail(WORKSPACE_UNAVAILABLE);
+    return *view;
+}
+
 } // namespace
 
 Result<std::string> workspace_connect(App& app, std::string_view label, NoArguments) {
-    auto const lease = TRY(connect_workspace(app, std::string(label)));
+    auto const lease = TRY(connect_workspace(app, TRY(workspace_page(label))));
     return std::to_string(lease);
 }
 
 Result<std::string> workspace_sync(App& app, std::string_view label, WorkspaceSyncArguments arguments) {
-    TRY(sync_workspace(app, std::string(label), arguments.lease, arguments.sequence, arguments.snapshot));
+    TRY(sync_workspace(app, TRY(workspace_page(label)), arguments.lease, arguments.sequence, arguments.snapshot));
     return JSON_NULL;
 }
 
 Result<std::string> workspace_disconnect(App& app, std::string_view label, WorkspaceDisconnectArguments arguments) {
-    TRY(disconnect_workspace(app, std::string(label), arguments.lease, LeaseRelease::Always));
+    TRY(disconnect_workspace(app, TRY(workspace_page(label)), arguments.lease, LeaseRelease::Always));
     return JSON_NULL;
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+// The program's web views as core knows them: the tab bar, the main window's own view, and the
+// tab under it. Pages, events and the Host name them by their labels; core turns a label into a
+// ViewId once, where it meets one (an event from the shell, the caller of a command), writes the
+// label back only where one must be written (a Host call, an event, a table that pages see), and
+// keeps what it knows of each view in a record reached by the id (PerView).
+//
+// Pure; any thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vrel {
+
+enum class ViewId : std::uint8_t { TabBar, Tab };
+
+inline constexpr std::size_t VIEW_COUNT = 2;
+
+// The labels, here and nowhere else in core.
+inline constexpr char MAIN_LABEL[] = "quivra";     // the tab bar, and the main window that holds it
+inline constexpr char FIRST_TAB_LABEL[] = "tab-0"; // the tab
+
+constexpr std::string_view view_label(ViewId view) { return view == ViewId::TabBar ? MAIN_LABEL : FIRST_TAB_LABEL; }
+
+// None for a label that names no web view of this program.
+constexpr std::optional<ViewId> view_from_label(std::string_view label) {
+    if (label == MAIN_LABEL)
+        return ViewId::TabBar;
+    if (label == FIRST_TAB_LABEL)
+        return ViewId::Tab;
+    return std::nullopt;
+}
+
+// Every web view but the tab bar's is a tab web view.
+constexpr bool is_tab_view(ViewId view) { return view != ViewId::TabBar; }
+
+// One `Record` per web view, reached by its id; every view has one from the start.
+template <typename Record> class PerView {
+public:
+    Record& operator[](ViewId view) { return m_records[static_cast<std::size_t>(view)]; }
+    Record const& operator[](ViewId view) const { return m_records[static_cast<std::size_t>(view)]; }
+    auto begin() { return m_records.begin(); }
+    auto end() { return m_records.end(); }
+    auto begin() const { return m_records.begin(); }
+    auto end() const { return m_records.end(); }
+
+private:
+    std::array<Record, VIEW_COUNT> m_records{};
+};
+
+} // namespace vrel
