@@ -1,7 +1,7 @@
 // The tab shortcuts: one table for the tab bar page and for the script that the desktop adds to
 // every page of the tab. The bar loads this file as a classic script before its own module, which
 // then calls tabShortcutAction; the build embeds the same file into the program, which puts it
-// inside the tab's script (src/core/app/js/tab_init.js), where the name stays local and the web
+// inside the tab's script (src/core/tab/js/tab_init.js), where the name stays local and the web
 // system's window gets nothing. Hence: one declaration only, and ASCII only.
 const tabShortcutAction = (() => {
     'use strict';

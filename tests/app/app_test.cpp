@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace vrel {
 namespace {
@@ -45,6 +47,39 @@ TEST(AppStates, the_installed_updater_factory_is_the_one_the_app_keeps) {
     auto const installed = app.updates().factory.load();
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(app.updates().factory.load(), installed);
+}
+
+TEST(AppViews, a_label_becomes_its_views_id_once_and_the_id_gives_the_label_back) {
+    struct Case {
+        char const* label;
+        std::optional<ViewId> view;
+    };
+    for (auto const& c : std::vector<Case>{
+             {"quivra", ViewId::TabBar},
+             {"tab-0", ViewId::Tab},
+             {"Quivra", std::nullopt},
+             {"tab-1", std::nullopt},
+             {"tab-0 ", std::nullopt},
+             {"", std::nullopt},
+             {"workspace-a", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(view_from_label(c.label), c.view);
+        if (c.view) {
+            EXPECT_EQ(view_label(*c.view), c.label);
+        }
+    }
+    EXPECT_FALSE(is_tab_view(ViewId::TabBar));
+    EXPECT_TRUE(is_tab_view(ViewId::Tab));
+}
+
+TEST(AppViews, each_view_has_its_own_record_from_the_start) {
+    PerView<int> records;
+    EXPECT_EQ(records[ViewId::TabBar], 0);
+    EXPECT_EQ(records[ViewId::Tab], 0);
+    records[ViewId::Tab] = 7;
+    EXPECT_EQ(records[ViewId::TabBar], 0);
+    EXPECT_EQ(records[ViewId::Tab], 7);
 }
 
 using AppDeathTest = ::testing::Test;

@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "core/app/commands/command_arguments.h"
+#include "core/app/command_arguments.h"
 
 #include <array>
 #include <string_view>

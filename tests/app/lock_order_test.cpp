@@ -113,6 +113,27 @@ TEST_F(LockOrderCheck, the_main_thread_may_take_the_brief_locks) {
         testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LockOrderCheck, main_thread_code_on_another_thread_is_caught) {
+    EXPECT_DEATH(
+        {
+            lock_order::mark_main_thread();
+            std::thread([] { lock_order::assert_main_thread(); }).join();
+        },
+        "main-thread code on another thread");
+}
+
+TEST_F(LockOrderCheck, main_thread_code_passes_on_the_main_thread_and_where_none_is_marked) {
+    lock_order::assert_main_thread(); // core's own tests mark no main thread
+    std::thread([] { lock_order::assert_main_thread(); }).join();
+    EXPECT_EXIT(
+        {
+            lock_order::mark_main_thread();
+            lock_order::assert_main_thread();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LockOrderCheck, other_threads_keep_their_own_held_locks) {
     std::scoped_lock sessions(mutex(LockRank::Sessions));
     // Another thread holds nothing: it may take action_lock although this one holds Sessions.

@@ -1,8 +1,9 @@
 #include "app_fixture.h"
 
 #include "core/app/app_events.h"
-#include "core/app/commands/desktop_ready.h"
-#include "core/app/tab_actions.h"
+#include "core/app/command_arguments.h"
+#include "core/tab/tab_actions.h"
+#include "core/tab/tab_view.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,12 @@
 #include "app_fixture.h"
 
 #include "core/app/app_events.h"
-#include "core/app/tab_view.h"
-#include "core/app/workspace_lease.h"
+#include "core/app/lock_order_check.h"
+#include "core/tab/tab_view.h"
+#include "core/tab/workspace.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vrel::test {
@@ -350,6 +352,40 @@ TEST_F(TabEventsTest, the_owners_page_is_ready_without_a_record_while_its_list_i
     EXPECT_EQ(success("desktop_ready", json::object(), "tab-0"), "null");
     EXPECT_EQ(snapshot_tabs(*app)->revision, before->revision) << "nothing to publish";
     EXPECT_TRUE(desktop_state(*app).ready);
+}
+
+// Labels are turned into the views' ids where the events come in: a label that names no web view
+// of the program reaches no feature, and the tab bar's own events are none of the tab's.
+TEST_F(TabEventsTest, only_the_programs_own_views_reach_the_features_and_the_tab_bar_is_no_tab) {
+    host.set_view("tab-1", QUIVRA_URL);
+    add_tab_record("tab-1");
+    auto const before = snapshot_tabs(*app);
+    EXPECT_EQ(events.navigation_requested("tab-1", QUIVRA_URL, TOP_FRAME), NavigationDecision::Refuse);
+    EXPECT_EQ(events.navigation_requested("tab-1", "https://example.com/", TOP_FRAME), NavigationDecision::Refuse);
+    events.title_changed("tab-1", "Outro");
+    events.load_changed("tab-1", LoadEvent::Finished, "blob:https://quivra.vrel.com.br/1", 1);
+    events.web_process_ended("tab-1");
+    events.new_window_requested("tab-1", "https://example.com/");
+    EXPECT_EQ(events.close_requested("tab-1"), CloseDecision::Close);
+
+    events.title_changed("quivra", "Vrel Quivra");
+    events.new_window_requested("quivra", "https://example.com/");
+    events.load_changed("quivra", LoadEvent::Finished, "blob:https://quivra.vrel.com.br/1", 1);
+    EXPECT_EQ(snapshot_tabs(*app), before);
+    EXPECT_TRUE(host.operations().empty());
+    EXPECT_TRUE(host.emitted().empty());
+}
+
+TEST_F(TabEventsTest, an_event_reported_off_the_main_thread_is_caught_in_the_checking_build) {
+    if (!lock_order::CHECKS_ENABLED)
+        GTEST_SKIP() << "the thread checks are compiled in the sanitizer and Debug builds only";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            lock_order::mark_main_thread();
+            std::thread([this] { events.title_changed("tab-0", "x"); }).join();
+        },
+        "main-thread code on another thread");
 }
 
 TEST_F(TabEventsTest, a_newer_lease_is_not_ended_by_the_loss_of_an_older_page) {

@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
-#include "core/app/main_window.h"
-#include "core/app/tab_view.h"
-#include "core/app/tabs_json.h"
+#include "core/tab/main_window.h"
+#include "core/tab/tab_list.h"
+#include "core/tab/tab_view.h"
 
 #include <string>
 #include <vector>
@@ -207,6 +207,12 @@ TEST_F(TabViewTest, activating_a_tab_shows_it_hides_the_previous_one_and_focuses
         host.fail_operation(c.failing, false);
     }
     EXPECT_EQ(snapshot_tabs(*app)->active, "tab-0") << "set before the focus failed";
+}
+
+TEST_F(TabViewTest, the_recovery_pages_failure_form_is_told_by_one_rule_that_the_watchdogs_page_meets) {
+    EXPECT_TRUE(is_recovery_page_in_failure_form(RECOVERY_PAGE_URL));
+    EXPECT_FALSE(is_recovery_page_in_failure_form(START_PAGE_URL));
+    EXPECT_FALSE(is_recovery_page_in_failure_form("https://quivra.vrel.com.br/?recovery=1"));
 }
 
 TEST_F(TabViewTest, activate_from_the_tab_bar_needs_an_id_while_not_connected) {

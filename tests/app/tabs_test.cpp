@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "core/app/tabs_json.h"
+#include "core/tab/tab_list.h"
 
 #include <thread>
 

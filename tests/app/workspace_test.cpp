@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "core/app/workspace_lease.h"
+#include "core/tab/workspace.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "files.h"
 #include "sha256_source.h"
 
-#include "core/app/tab_view.h"
 #include "core/config/context.h"
+#include "core/tab/tab_view.h"
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
 

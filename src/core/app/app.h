@@ -9,8 +9,8 @@
 #include "core/app/host.h"
 #include "core/app/runtime.h"
 #include "core/app/sessions.h"
-#include "core/app/tabs.h"
-#include "core/app/workspace.h"
+#include "core/tab/tab_list.h"
+#include "core/tab/workspace.h"
 #include "core/update/updater.h"
 
 #include <cstdint>

@@ -1,81 +1,75 @@
 #include "core/app/app_events.h"
 
 #include "core/app/app.h"
-#include "core/app/audio_monitor.h"
-#include "core/app/tab_actions.h"
-#include "core/app/tab_events.h"
-#include "core/app/tabs.h"
-#include "core/app/window_events.h"
+#include "core/app/lock_order_check.h"
 #include "core/util/origin.h"
 
 namespace vrel {
 
-namespace {
-
-// Every web view but the tab bar's is a tab web view.
-bool is_tab_view(std::string_view label) { return label != MAIN_LABEL; }
-
-} // namespace
-
 bool allow_local_navigation(std::string_view url) { return is_local_origin(url); }
+
+AppEvents::AppEvents(App& app)
+    : m_app(app), m_audio(app), m_workspace(app), m_tab_view(app), m_main_window(app), m_tab_menu(app),
+      m_observers{&m_audio, &m_workspace, &m_tab_view, &m_main_window, &m_tab_menu} {}
+
+template <typename Notify> void AppEvents::notify(Notify notify) {
+    for (auto* observer : m_observers)
+        notify(*observer);
+}
 
 NavigationDecision AppEvents::navigation_requested(std::string_view label, std::string_view url,
                                                    NavigationSource source) {
-    if (!is_tab_view(label))
+    lock_order::assert_main_thread();
+    auto const view = view_from_label(label);
+    if (!view)
+        return NavigationDecision::Refuse;
+    if (!is_tab_view(*view))
         return allow_local_navigation(url) ? NavigationDecision::Allow : NavigationDecision::Refuse;
-    return on_tab_navigation(m_app, url, source);
+    return tab_navigation_decision(m_app, url, source);
 }
 
 void AppEvents::new_window_requested(std::string_view label, std::string_view url) {
-    if (is_tab_view(label))
-        on_tab_new_window(m_app, url);
+    lock_order::assert_main_thread();
+    if (auto const view = view_from_label(label))
+        notify([&](ViewObserver& observer) { observer.new_window_requested(*view, url); });
 }
 
 void AppEvents::title_changed(std::string_view label, std::string_view title) {
-    if (is_tab_view(label))
-        on_tab_title_changed(m_app, label, title);
+    lock_order::assert_main_thread();
+    if (auto const view = view_from_label(label))
+        notify([&](ViewObserver& observer) { observer.title_changed(*view, title); });
 }
 
 void AppEvents::load_changed(std::string_view label, LoadEvent event, std::string_view url,
                              std::uint64_t navigation_id) {
-    if (!is_tab_view(label))
-        return;
-    auto const view = view_from_label(label);
-    switch (event) {
-    case LoadEvent::Started:
-        if (view)
-            audio_navigation_started(m_app, *view, navigation_id);
-        break;
-    case LoadEvent::Committed:
-        on_tab_document_committed(m_app, label, url);
-        break;
-    case LoadEvent::Finished:
-        if (view)
-            audio_navigation_completed(m_app, *view, navigation_id);
-        break;
-    }
-    on_tab_page_load(m_app, label, url, event);
+    lock_order::assert_main_thread();
+    if (auto const view = view_from_label(label))
+        notify([&](ViewObserver& observer) { observer.load_changed(*view, event, url, navigation_id); });
 }
 
 void AppEvents::web_process_ended(std::string_view label) {
-    if (!is_tab_view(label))
-        return;
+    lock_order::assert_main_thread();
     if (auto const view = view_from_label(label))
-        audio_process_failed(m_app, *view);
-    on_tab_process_ended(m_app, label);
+        notify([&](ViewObserver& observer) { observer.web_process_ended(*view); });
 }
 
 CloseDecision AppEvents::close_requested(std::string_view label) {
-    if (label != MAIN_LABEL)
+    lock_order::assert_main_thread();
+    // The main window carries its view's label.
+    if (view_from_label(label) != ViewId::TabBar)
         return CloseDecision::Close;
-    return on_main_window_close(m_app);
+    return main_window_close_decision(m_app);
 }
 
 void AppEvents::window_resized(std::string_view label) {
-    if (label == MAIN_LABEL)
-        relayout_tab_views(m_app);
+    lock_order::assert_main_thread();
+    if (view_from_label(label) == ViewId::TabBar)
+        notify([](ViewObserver& observer) { observer.main_window_resized(); });
 }
 
-void AppEvents::menu_item_chosen(std::string_view item_id) { on_menu_event(m_app, item_id); }
+void AppEvents::menu_item_chosen(std::string_view item_id) {
+    lock_order::assert_main_thread();
+    notify([&](ViewObserver& observer) { observer.menu_item_chosen(item_id); });
+}
 
 } // namespace vrel

@@ -3,7 +3,7 @@
 // the caller check (the web system's origin only) has passed and the body runs on the blocking
 // pool, because each may wait for the helper without a time limit. Each answer is a JSON text.
 
-#include "core/app/commands/command_arguments.h"
+#include "core/app/command_arguments.h"
 #include "core/util/result.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "core/app/audio_document_check.h"
 
 #include "core/app/audio_control.h"
+#include "core/app/lock_order_check.h"
 #include "core/app/states.h"
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,7 @@ Result<void> read_audio_document(std::string_view value_json, std::string_view d
 }
 
 void verify_audio_document(App& app, ViewId view, std::string document_id, DocumentCheckSender sender) {
+    lock_order::assert_main_thread();
     auto generation = completed_page_generation(audio_state(app), view);
     if (!generation)
         return sender.send(std::move(generation));

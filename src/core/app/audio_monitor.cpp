@@ -1,6 +1,7 @@
 #include "core/app/audio_monitor.h"
 
 #include "core/app/audio_control.h"
+#include "core/app/lock_order_check.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 
@@ -49,6 +50,7 @@ void reset_page(App& app, ViewId view) {
 
 // Main thread, posted by start_audio_monitor.
 void install_audio_monitor(App& app, ViewId view) {
+    lock_order::assert_main_thread();
     auto& audio = audio_state(app);
     auto ids = app.host().engine_process_ids();
     if (ids) {
@@ -84,6 +86,7 @@ Result<void> refresh_audio_processes(App& app, ViewId view) {
 }
 
 void audio_navigation_started(App& app, ViewId view, std::uint64_t navigation_id) {
+    lock_order::assert_main_thread();
     if (!has_monitor(app, view))
         return;
     auto tokens = raise_audio_generation(audio_state(app), view, navigation_id);
@@ -97,12 +100,14 @@ void audio_navigation_started(App& app, ViewId view, std::uint64_t navigation_id
 }
 
 void audio_navigation_completed(App& app, ViewId view, std::uint64_t navigation_id) {
+    lock_order::assert_main_thread();
     if (!has_monitor(app, view))
         return;
     complete_audio_navigation(audio_state(app), view, navigation_id);
 }
 
 void audio_process_failed(App& app, ViewId view) {
+    lock_order::assert_main_thread();
     if (!has_monitor(app, view))
         return;
     auto tokens = raise_audio_generation(audio_state(app), view, std::nullopt);
@@ -112,5 +117,14 @@ void audio_process_failed(App& app, ViewId view) {
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
     (void)refresh_audio_processes(app, view);
 }
+
+void AudioMonitorObserver::load_changed(ViewId view, LoadEvent event, std::string_view, std::uint64_t navigation_id) {
+    if (event == LoadEvent::Started)
+        audio_navigation_started(m_app, view, navigation_id);
+    else if (event == LoadEvent::Finished)
+        audio_navigation_completed(m_app, view, navigation_id);
+}
+
+void AudioMonitorObserver::web_process_ended(ViewId view) { audio_process_failed(m_app, view); }
 
 } // namespace vrel

@@ -1,7 +1,7 @@
 #pragma once
 // The tab web views' audio monitor: what the audio commands need to know of each tab's document
-// and of the web engine's own processes, kept in the Audio state. The tab calls these; the window
-// and view events reach them through AppEvents.
+// and of the web engine's own processes, kept in the Audio state. The tab starts it; the view
+// events reach it through its observer, which AppEvents registers.
 //
 // A tab's calls end as soon as its document goes away: every navigation start and every failure
 // of one of its web engine processes raises the page's generation and releases the tab's calls.
@@ -12,9 +12,11 @@
 // failure, and right before every acquire.
 
 #include "core/app/audio.h"
+#include "core/app/view_observer.h"
 #include "core/util/result.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace vrel {
 
@@ -37,6 +39,18 @@ Result<void> start_audio_monitor(App&, ViewId view);
 void audio_navigation_started(App&, ViewId view, std::uint64_t navigation_id);
 void audio_navigation_completed(App&, ViewId view, std::uint64_t navigation_id);
 void audio_process_failed(App&, ViewId view);
+
+// The monitor's reactions to the view events: a load that started, a load that finished (a
+// failed one too) and an ended web process, as the three calls above.
+class AudioMonitorObserver final : public ViewObserver {
+public:
+    explicit AudioMonitorObserver(App& app) : m_app(app) {}
+    void load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t navigation_id) override;
+    void web_process_ended(ViewId view) override;
+
+private:
+    App& m_app;
+};
 
 // Any thread but a blocking one that holds the exchange lock. Reads the engine's processes again
 // for `view`: success sets them and makes the monitor ready; a failure resets the page, releases

@@ -35,6 +35,8 @@ std::atomic<std::thread::id> g_main_thread{};
 
 bool on_main_thread() { return g_main_thread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
+bool main_thread_marked() { return g_main_thread.load(std::memory_order_relaxed) != std::thread::id(); }
+
 void check_main_thread(LockRank rank) noexcept {
     auto const& rule = lock_rule(rank);
     if (rule.main_thread == OnMainThread::Forbidden && on_main_thread())
@@ -63,6 +65,11 @@ void locked(LockRank rank) noexcept {
     if (t_held.count == MAX_HELD)
         violation("too many locks held at once");
     t_held.ranks[t_held.count++] = rank;
+}
+
+void assert_main_thread(std::source_location where) noexcept {
+    if (main_thread_marked() && !on_main_thread())
+        violation(std::string("main-thread code on another thread: ") + where.function_name());
 }
 
 void unlocked(LockRank rank) noexcept {

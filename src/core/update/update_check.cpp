@@ -1,6 +1,6 @@
 #include "core/update/update_check.h"
 
-#include "core/app/commands/command_arguments.h"
+#include "core/app/command_arguments.h"
 #include "core/app/diagnostic_line.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"

@@ -6,7 +6,7 @@
 // it for the file and protection work. The answer is a JSON text.
 
 #include "core/app/app.h"
-#include "core/app/commands/command_arguments.h"
+#include "core/app/command_arguments.h"
 #include "core/util/result.h"
 
 #include <string>

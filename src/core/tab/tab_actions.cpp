@@ -1,10 +1,11 @@
-#include "core/app/tab_actions.h"
+#include "core/tab/tab_actions.h"
 
-#include "core/app/main_window.h"
+#include "core/app/command_arguments.h"
+#include "core/app/lock_order_check.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
-#include "core/app/tab_view.h"
-#include "core/app/tabs_json.h"
+#include "core/tab/main_window.h"
+#include "core/tab/tab_view.h"
 #include "core/update/update_check.h"
 
 #include <algorithm>
@@ -27,47 +28,19 @@ template <std::size_t N> bool is_one_of(std::array<std::string_view, N> const& n
     return std::ranges::find(names, name) != names.end();
 }
 
-Result<void> pop_up_tab_menu(App& app) {
-    auto items = tab_menu_items();
-    if (items.empty())
-        return fail(MENU_UNAVAILABLE);
-    if (!app.host().has_view(MAIN_LABEL))
-        return fail(WINDOW_UNAVAILABLE);
-    if (!app.host().popup_menu(MAIN_LABEL, std::move(items)))
-        return fail(MENU_OPEN_FAILED);
-    return {};
-}
-
-Result<void> toggle_maximized(Host& host) {
-    auto maximized = host.window_maximized(MAIN_LABEL);
-    if (!maximized)
-        return fail(WINDOW_UNAVAILABLE);
-    if (!host.set_window_maximized(MAIN_LABEL, !*maximized))
-        return fail(MAXIMIZE_FAILED);
-    return {};
-}
-
-Result<void> toggle_fullscreen(Host& host) {
-    auto fullscreen = host.window_fullscreen(MAIN_LABEL);
-    if (!fullscreen || !host.set_window_fullscreen(MAIN_LABEL, !*fullscreen))
-        return fail(FULLSCREEN_UNAVAILABLE);
-    return {};
-}
-
-// The actions the desktop carries out itself, on the window that holds the target view.
+// The actions the desktop carries out itself, on the main window, once the target view exists.
 Result<void> run_local_action(App& app, std::string_view action) {
     auto const snapshot = TRY(snapshot_tabs(app));
     auto const owner = workspace_owner(app);
     auto const target = owner ? std::string(view_label(*owner)) : snapshot.active;
-    auto& host = app.host();
-    if (!host.has_view(target))
+    if (!app.host().has_view(target))
         return fail(TAB_VIEW_UNAVAILABLE);
     if (action == "minimize")
-        return host.minimize_window(MAIN_LABEL) ? Result<void>() : fail(MINIMIZE_FAILED);
+        return minimize_main_window(app);
     if (action == "maximize")
-        return toggle_maximized(host);
+        return toggle_maximized(app);
     if (action == "fullscreen")
-        return toggle_fullscreen(host);
+        return toggle_fullscreen(app);
     if (action == "update") {
         start_update_check(app, UpdateMode::Visible);
         return {};
@@ -102,17 +75,6 @@ Result<void> route_bar_action(App& app, std::string const& action, std::optional
 }
 
 } // namespace
-
-std::vector<MenuItem> tab_menu_items() {
-    return {
-        MenuItem{"desktop-back", "Voltar", "Alt+Left"},
-        MenuItem{"desktop-forward", "Avançar", "Alt+Right"},
-        MenuItem{"desktop-reload", "Atualizar aba", "Ctrl+R"},
-        MenuItem{"desktop-home", "Início", ""},
-        MenuItem{"desktop-fullscreen", "Tela cheia", "F11"},
-        MenuItem{"desktop-update", "Verificar atualização…", ""},
-    };
-}
 
 Result<void> run_tab_action(App& app, std::string_view action) {
     if (action == "menu")
@@ -152,6 +114,7 @@ std::string tabs_action_result_json(TabsSnapshot const& snapshot) {
 }
 
 void on_menu_event(App& app, std::string_view item_id) {
+    lock_order::assert_main_thread();
     std::string_view const prefix = MENU_ITEM_PREFIX;
     if (!item_id.starts_with(prefix))
         return;
@@ -170,6 +133,18 @@ void run_menu_action(App& app, std::string action) {
     }
     if (!result)
         show_message(app, result.error().text, MessageKind::Error);
+}
+
+void TabMenuObserver::menu_item_chosen(std::string_view item_id) { on_menu_event(m_app, item_id); }
+
+Result<std::string> tabs_action(App& app, std::string_view, TabsActionArguments arguments) {
+    auto const snapshot = TRY(run_bar_action(app, arguments.action, arguments.id));
+    return tabs_action_result_json(snapshot);
+}
+
+Result<std::string> tab_shortcut(App& app, std::string_view label, TabShortcutArguments arguments) {
+    TRY(run_shortcut(app, label, arguments.action));
+    return std::string("null");
 }
 
 } // namespace vrel

@@ -1,5 +1,6 @@
 #pragma once
-// The tab list that the workspace page sends with workspace_sync, as it arrives (not validated).
+// The tab list that the workspace page sends with workspace_sync, as it arrives (not validated),
+// and its reader.
 
 #include "core/util/result.h"
 

@@ -1,7 +1,6 @@
-#include "core/app/commands/version_and_diagnostics.h"
+#include "core/app/version_and_diagnostics.h"
 
 #include "core/app/states.h"
-#include "core/app/tabs_json.h"
 
 namespace vrel {
 

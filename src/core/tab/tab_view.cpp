@@ -1,16 +1,22 @@
-#include "core/app/tab_view.h"
+#include "core/tab/tab_view.h"
 
 #include "core/app/audio_monitor.h"
+#include "core/app/command_arguments.h"
 #include "core/app/diagnostic_line.h"
-#include "core/app/js/embedded_tab_scripts.h"
-#include "core/app/main_window.h"
+#include "core/app/show_message.h"
 #include "core/app/states.h"
 #include "core/config/identity.h"
+#include "core/tab/js/embedded_tab_scripts.h"
+#include "core/tab/main_window.h"
+#include "core/update/update_check.h"
+#include "core/util/origin.h"
 #include "core/util/url.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 namespace vrel {
 
@@ -21,6 +27,9 @@ namespace {
 constexpr std::string_view ORIGIN_PLACEHOLDER = "VREL_QUIVRA_ORIGIN_JSON;";
 constexpr std::string_view SHORTCUTS_PLACEHOLDER = "VREL_TAB_SHORTCUTS;";
 constexpr char TAB_DATA_SUBDIRECTORY[] = "webview";
+constexpr char JSON_NULL[] = "null";
+
+constexpr auto SYSTEM_HANDLED_SCHEMES = std::to_array<std::string_view>({"tel", "http", "https", "mailto"});
 
 void put_in_place(std::string& script, std::string_view placeholder, std::string_view text) {
     auto const at = script.find(placeholder);
@@ -59,6 +68,29 @@ ChildViewOptions first_tab_options(App& app, ViewBounds bounds) {
     return options;
 }
 
+bool is_http_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+// The system's handler starts another program: only for the top frame's own navigation or on a
+// person's click or key, never for a frame that sends itself there from a script or a timer.
+bool may_reach_system(NavigationSource source) { return source.top_frame || source.user_gesture; }
+
+void open_with_system(App& app, std::string_view url, char const* failure_text) {
+    app.host().open_with_system(std::string(url), [&app, failure_text](Result<void> opened) {
+        if (!opened)
+            show_message(app, failure_text, MessageKind::Error);
+    });
+}
+
+void publish_or_report(App& app) {
+    if (auto published = publish_tabs(app); !published)
+        write_diagnostic_line(published.error().text);
+}
+
+void show_recovery_page(App& app, ViewId view) {
+    if (!app.host().navigate_view(view_label(view), RECOVERY_PAGE_URL))
+        write_diagnostic_line(RECOVERY_UNAVAILABLE);
+}
+
 } // namespace
 
 std::string const& tab_init_script() {
@@ -71,6 +103,13 @@ Result<std::string> quivra_address() {
     if (!address)
         return fail(ADDRESS_INVALID);
     return *address;
+}
+
+bool is_recovery_page_in_failure_form(std::string_view url) {
+    if (!is_local_origin(url))
+        return false;
+    auto query = url_query(url);
+    return query && query->find("recovery=1") != std::string::npos;
 }
 
 Result<void> create_first_tab(App& app, std::string address) {
@@ -147,6 +186,94 @@ Result<void> activate_tab(App& app, std::string const& id) {
         return fail(TAB_FOCUS_FAILED);
     TRY(publish_tabs(app));
     return {};
+}
+
+NavigationDecision tab_navigation_decision(App& app, std::string_view url, NavigationSource source) {
+    if (is_local_origin(url) || is_quivra_origin(url))
+        return NavigationDecision::Allow;
+    auto const scheme = url_scheme(url);
+    if (std::ranges::find(SYSTEM_HANDLED_SCHEMES, scheme) != SYSTEM_HANDLED_SCHEMES.end() && may_reach_system(source))
+        open_with_system(app, url, LINK_OPEN_IN_BROWSER_FAILED);
+    return NavigationDecision::Refuse;
+}
+
+void open_link_as_tab(App& app, std::string url) {
+    if (auto sent = send_workspace_action(app, "new", std::nullopt, std::move(url)); !sent)
+        show_message(app, sent.error().text, MessageKind::Error);
+}
+
+void TabViewObserver::new_window_requested(ViewId view, std::string_view url) {
+    if (!is_tab_view(view))
+        return;
+    auto const scheme = url_scheme(url);
+    if (is_quivra_origin(url) && (scheme == "https" || scheme == "blob")) {
+        m_app.runtime().spawn([&app = m_app, url = std::string(url)]() mutable { open_link_as_tab(app, std::move(url)); });
+        return;
+    }
+    if (is_http_scheme(scheme))
+        open_with_system(m_app, url, LINK_OPEN_FAILED);
+}
+
+void TabViewObserver::title_changed(ViewId view, std::string_view title) {
+    // While the page holds the list its titles come through workspace_sync.
+    if (!is_tab_view(view) || holds_tab_list(m_app, view))
+        return;
+    if (auto retitled = set_tab_title(m_app, view_label(view), title); !retitled)
+        write_diagnostic_line(retitled.error().text);
+}
+
+void TabViewObserver::load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t) {
+    if (!is_tab_view(view) || event != LoadEvent::Finished)
+        return;
+    if (url_scheme(url) != "blob" && !is_recovery_page_in_failure_form(url))
+        return;
+    mark_tab_loaded(m_app, view_label(view));
+    publish_or_report(m_app);
+}
+
+void TabViewObserver::web_process_ended(ViewId view) {
+    if (view == ViewId::Tab)
+        show_recovery_page(m_app, view);
+}
+
+Result<std::string> open_quivra(App& app, std::string_view label, NoArguments) {
+    auto address = TRY(quivra_address());
+    TRY(navigate_tab_to_quivra(app, std::string(label), std::move(address)));
+    return JSON_NULL;
+}
+
+Result<std::string> tab_title(App& app, std::string_view label, TabTitleArguments arguments) {
+    TRY(set_tab_title(app, label, arguments.title));
+    return JSON_NULL;
+}
+
+Result<std::string> tab_open_link(App& app, std::string_view, TabOpenLinkArguments arguments) {
+    std::scoped_lock action(tabs_state(app).action_lock);
+    auto address = normalize_absolute_url(arguments.url);
+    if (!address)
+        return fail(ADDRESS_INVALID);
+    if (url_scheme(*address) != "https" || !is_quivra_origin(*address))
+        return fail(ADDRESS_NOT_AUTHORIZED);
+    TRY(send_workspace_action(app, "new", std::nullopt, std::move(*address)));
+    return JSON_NULL;
+}
+
+Result<std::string> desktop_ready(App& app, std::string_view label, NoArguments) {
+    // The workspace page keeps no record of its own label while it holds the list. Once its lease
+    // was given back (its page was lost), the page a retry loads has the tab's record again: its
+    // readiness must end the load, or the watchdog would replace it with the failure page.
+    auto const view = view_from_label(label);
+    if (!view || !holds_tab_list(app, *view)) {
+        if (!mark_tab_loaded(app, label))
+            return fail(TAB_NOT_FOUND);
+        TRY(publish_tabs(app));
+    }
+    auto& desktop = desktop_state(app);
+    desktop.ready = true;
+    // Only the exchange that finds it false schedules: one delayed check per process.
+    if (!desktop.update_check_scheduled.exchange(true))
+        schedule_delayed_update_check(app);
+    return std::string(JSON_NULL);
 }
 
 } // namespace vrel

@@ -2,7 +2,7 @@
 // The version and the commands of the isolated diagnostic mode. Caller checks run before these
 // bodies (see the command table).
 
-#include "core/app/commands/command_arguments.h"
+#include "core/app/command_arguments.h"
 #include "core/config/identity.h"
 #include "core/util/result.h"
 

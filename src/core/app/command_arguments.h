@@ -1,7 +1,7 @@
 #pragma once
 // The decoded arguments of each command, in the order they are decoded.
 
-#include "core/app/front_snapshot.h"
+#include "core/tab/front_snapshot.h"
 
 #include <cstdint>
 #include <optional>

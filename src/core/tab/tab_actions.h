@@ -7,36 +7,30 @@
 // run_menu_action, never on the main thread); inside it `owner_label` and `tab_state` are taken
 // briefly, one after the other.
 
-#include "core/app/host.h"
-#include "core/app/tabs.h"
+#include "core/app/view_observer.h"
+#include "core/tab/tab_list.h"
 #include "core/util/result.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vrel {
 
 class App;
+struct TabsActionArguments;
+struct TabShortcutArguments;
 
 inline constexpr char ACTION_UNKNOWN[] = "Ação desconhecida";
 inline constexpr char SHORTCUT_NOT_AUTHORIZED[] = "Atalho não autorizado";
 inline constexpr char WINDOW_ALREADY_STARTED[] = "A janela já iniciou";
 inline constexpr char TAB_ID_MISSING[] = "Aba ausente";
-inline constexpr char MENU_UNAVAILABLE[] = "Menu indisponível";
-inline constexpr char MENU_OPEN_FAILED[] = "Não foi possível abrir o menu";
-inline constexpr char MINIMIZE_FAILED[] = "Não foi possível minimizar";
-inline constexpr char MAXIMIZE_FAILED[] = "Não foi possível maximizar";
-inline constexpr char FULLSCREEN_UNAVAILABLE[] = "Tela cheia indisponível";
 inline constexpr char MENU_ITEM_PREFIX[] = "desktop-";
 
-// The six items of the tab menu, in order: back, forward, reload, home, fullscreen, update.
-std::vector<MenuItem> tab_menu_items();
-
 // Worker, `action_lock` held. "menu" pops up the tab menu; the tab actions are forwarded to the
-// workspace page without id; minimize, maximize, fullscreen and update act on the window that
-// holds the target view (the owner's, else the active tab's): "Aba indisponível" without one.
+// workspace page without id; minimize, maximize, fullscreen and update act on the main window,
+// the one window of the program, once the target view (the owner's, else the active tab's)
+// exists: "Aba indisponível" without one.
 Result<void> run_tab_action(App&, std::string_view action);
 
 // Worker: the routing of the tab bar's action `action` (with the tab `id`, if any) under the
@@ -55,5 +49,23 @@ void on_menu_event(App&, std::string_view item_id);
 
 // Worker: a menu action under the `action_lock`; failures are shown in a dialog.
 void run_menu_action(App&, std::string action);
+
+// The tab menu's reaction to the events: a chosen item goes to on_menu_event.
+class TabMenuObserver final : public ViewObserver {
+public:
+    explicit TabMenuObserver(App& app) : m_app(app) {}
+    void menu_item_chosen(std::string_view item_id) override;
+
+private:
+    App& m_app;
+};
+
+// The commands of the tab actions that pages ask for. Their caller checks run before these bodies
+// (see the command table). Workers; each holds the `action_lock` of Tabs for its whole run.
+// tabs_action, from the tab bar: the TabsActionResult, the snapshot after the action with
+// "confirm_close":null.
+Result<std::string> tabs_action(App&, std::string_view label, TabsActionArguments);
+// tab_shortcut, from the web system's pages: null, "Atalho não autorizado", or the action's text.
+Result<std::string> tab_shortcut(App&, std::string_view label, TabShortcutArguments);
 
 } // namespace vrel

@@ -1,29 +1,41 @@
 #pragma once
 // The tab list that the tab bar page shows: before the web system connects it holds the tab web
-// view "tab-0"; afterwards it mirrors the tabs that the web system reports.
+// view "tab-0"; afterwards it mirrors the tabs that the web system reports (FrontSnapshot). Its
+// records are named by the ids the bar sees: "tab-0" or the web system's "workspace-…" ids.
+//
+// The list is sent to the bar as "desktop-tabs", the exact JSON text of a snapshot: compact, UTF-8,
+// keys in a fixed order. Strings are escaped by the JSON standard (quotes, backslashes and control
+// characters); other non-ASCII characters are written as UTF-8, and bytes that are not UTF-8 become
+// U+FFFD.
+//
+// Any thread. `tab_state` is taken briefly and released before every Host call.
 
-#include "core/app/front_snapshot.h"
 #include "core/app/guarded.h"
 #include "core/app/ranked_mutex.h"
 #include "core/app/view_id.h"
+#include "core/tab/front_snapshot.h"
+#include "core/util/json_string.h" // compact_json, for the callers that write ordered documents
 #include "core/util/result.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrel {
 
 class App;
+struct NoArguments;
 
 inline constexpr std::size_t TAB_TITLE_MAX_CHARS = 160;
 // The title of "tab-0" whenever the desktop writes its record.
 inline constexpr char FIRST_TAB_TITLE[] = "Quivra";
 inline constexpr char TABS_EVENT[] = "desktop-tabs";
 
-inline constexpr char TABS_UNAVAILABLE[] = "Abas indisponíveis";
 inline constexpr char TABS_PUBLISH_FAILED[] = "Não foi possível atualizar as abas";
 inline constexpr char TAB_FOCUS_FAILED[] = "Não foi possível focar a aba";
 
@@ -70,5 +82,26 @@ Result<void> replace_tabs(App&, std::vector<FrontTab> const& tabs, std::string a
 
 // Removes every record whose id is "tab-0", keeping the order of the others.
 void remove_first_tab_entry(std::vector<TabRecord>& tabs);
+
+// The one change of a tab's title: the first record `id` takes the first 160 characters of
+// `title`, then the list is published (also when there is no such record). The text of
+// publish_tabs on failure.
+Result<void> set_tab_title(App&, std::string_view id, std::string_view title);
+
+// The one change of a tab's loading mark: the first record `id` stops loading. False when the
+// list holds no record `id`. Publishes nothing.
+bool mark_tab_loaded(App&, std::string_view id);
+
+// Appends {"revision":…,"workspace_ready":…,"tabs":[…],"active":"…"} to `out`.
+void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out);
+
+// Adds the key "tabs" with one object per record, keys "id", "title", "loading", "generation",
+// after whatever keys `object` already holds (shared with the tabs_action result, which adds
+// "confirm_close" after "active").
+void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs);
+
+// The command tabs_snapshot: the tab bar reads the tab list, the snapshot JSON, the revision
+// untouched. Its caller check, ensure_local_bar, runs before it.
+Result<std::string> tabs_snapshot(App&, std::string_view label, NoArguments);
 
 } // namespace vrel
