@@ -308,17 +308,6 @@ Result<void> ShellHost::set_window_title(std::string_view label, std::string tit
     });
 }
 
-Result<ViewBounds> ShellHost::window_bounds(std::string_view label) {
-    return on_main([&]() -> Result<ViewBounds> {
-        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
-            return fail(NO_SUCH_VIEW);
-        int width = 0;
-        int height = 0;
-        gtk_window_get_size(m_shell->main_window().window(), &width, &height);
-        return ViewBounds{0, 0, width, height};
-    });
-}
-
 Result<bool> ShellHost::window_decorated(std::string_view label) {
     return on_main([&]() -> Result<bool> {
         if (m_shell == nullptr || m_shell->find_view(label) == nullptr)

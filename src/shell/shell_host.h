@@ -48,7 +48,6 @@ public:
     Result<void> close_view(std::string_view label) override;
     Result<void> close_window(std::string_view label) override;
     Result<void> set_window_title(std::string_view label, std::string title) override;
-    Result<ViewBounds> window_bounds(std::string_view label) override;
     Result<PhysicalSize> window_inner_size(std::string_view label) override;
     Result<double> window_scale_factor(std::string_view label) override;
     Result<bool> window_decorated(std::string_view label) override;

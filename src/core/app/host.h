@@ -16,8 +16,6 @@
 //
 // Errors. A failure is a text. The shell's texts are its own; command bodies usually replace them
 // with the fixed text their command answers (for example "Não foi possível atualizar as abas").
-// Every method below the first block has a default that fails with HOST_OPERATION_UNAVAILABLE,
-// so the shell can implement them one by one.
 
 #include "core/util/result.h"
 
@@ -32,6 +30,8 @@
 
 namespace vrel {
 
+// What the shell answers for an operation it cannot carry out where it is asked (a question on the
+// main thread).
 inline constexpr char HOST_OPERATION_UNAVAILABLE[] = "Operação de janela indisponível";
 
 enum class MessageKind { Information, Error };
@@ -100,56 +100,52 @@ public:
     // Asks the main loop to end; the process then exits with `code`. Never waits.
     virtual void request_exit(int code) = 0;
 
-    // Room for the tab, window and update work. Each fails with HOST_OPERATION_UNAVAILABLE until
-    // the shell implements it.
-    virtual Result<void> create_child_view(ChildViewOptions options);
+    virtual Result<void> create_child_view(ChildViewOptions options) = 0;
     // Whether a web view `label` exists (a window's own view included).
-    virtual bool has_view(std::string_view label);
-    virtual Result<void> navigate_view(std::string_view label, std::string url);
-    virtual Result<void> show_view(std::string_view label);
-    virtual Result<void> hide_view(std::string_view label);
-    virtual Result<void> focus_view(std::string_view label);
-    virtual Result<void> set_view_bounds(std::string_view label, ViewBounds bounds);
-    virtual Result<void> close_view(std::string_view label);
+    virtual bool has_view(std::string_view label) = 0;
+    virtual Result<void> navigate_view(std::string_view label, std::string url) = 0;
+    virtual Result<void> show_view(std::string_view label) = 0;
+    virtual Result<void> hide_view(std::string_view label) = 0;
+    virtual Result<void> focus_view(std::string_view label) = 0;
+    virtual Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) = 0;
+    virtual Result<void> close_view(std::string_view label) = 0;
     // Asks the window `label` to close, as its close button would (DesktopEvents::close_requested
     // decides). Never waits for the close itself.
-    virtual Result<void> close_window(std::string_view label);
-    virtual Result<void> set_window_title(std::string_view label, std::string title);
-    // Size of the content area of the window `label`, in logical pixels.
-    virtual Result<ViewBounds> window_bounds(std::string_view label);
+    virtual Result<void> close_window(std::string_view label) = 0;
+    virtual Result<void> set_window_title(std::string_view label, std::string title) = 0;
     // Size of the content area of the window `label` in physical pixels, and its scale factor
     // (physical pixels per logical pixel).
-    virtual Result<PhysicalSize> window_inner_size(std::string_view label);
-    virtual Result<double> window_scale_factor(std::string_view label);
+    virtual Result<PhysicalSize> window_inner_size(std::string_view label) = 0;
+    virtual Result<double> window_scale_factor(std::string_view label) = 0;
     // Whether the window that holds the web view `label` has window decorations.
-    virtual Result<bool> window_decorated(std::string_view label);
+    virtual Result<bool> window_decorated(std::string_view label) = 0;
     // Window states of the window `label`, as the window system reports them, and requests to change
     // them (carried out by the window system later; nothing waits for them to take effect).
-    virtual Result<void> minimize_window(std::string_view label);
-    virtual Result<bool> window_maximized(std::string_view label);
-    virtual Result<void> set_window_maximized(std::string_view label, bool maximized);
-    virtual Result<bool> window_fullscreen(std::string_view label);
-    virtual Result<void> set_window_fullscreen(std::string_view label, bool fullscreen);
+    virtual Result<void> minimize_window(std::string_view label) = 0;
+    virtual Result<bool> window_maximized(std::string_view label) = 0;
+    virtual Result<void> set_window_maximized(std::string_view label, bool maximized) = 0;
+    virtual Result<bool> window_fullscreen(std::string_view label) = 0;
+    virtual Result<void> set_window_fullscreen(std::string_view label, bool fullscreen) = 0;
     // Pops up a menu with `items`, in order, over the window `label` at the pointer. A chosen
     // item arrives later as DesktopEvents::menu_item_chosen.
-    virtual Result<void> popup_menu(std::string_view label, std::vector<MenuItem> items);
+    virtual Result<void> popup_menu(std::string_view label, std::vector<MenuItem> items) = 0;
     // Number of web-view windows: windows that hold no web view labelled other than themselves.
-    virtual Result<std::size_t> count_web_view_windows();
+    virtual Result<std::size_t> count_web_view_windows() = 0;
     // Opens `url` with the system's default handler. Never waits: `done` gets the outcome later,
     // on the main thread.
-    virtual void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done);
+    virtual void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) = 0;
     // Shows a blocking question and waits for the user's answer. Only on the blocking pool (see
     // core/app/states.h): never on the main thread, never on a worker.
-    virtual Result<bool> ask_question(Question question);
+    virtual Result<bool> ask_question(Question question) = 0;
     // Evaluates `script` in the page world of the top frame of the web view `label`. Never waits:
     // `done` gets, on the main thread, the script's value as JSON text ("null" for undefined and
     // null) or the engine's error text.
     virtual void evaluate_script(std::string_view label, std::string script,
-                                 std::move_only_function<void(Result<std::string>)> done);
+                                 std::move_only_function<void(Result<std::string>)> done) = 0;
     // Runs `task` once on the main thread, later; never waits. Fails when the loop has ended.
-    virtual Result<void> run_on_main(std::move_only_function<void()> task);
+    virtual Result<void> run_on_main(std::move_only_function<void()> task) = 0;
     // Process ids of the web engine's own helper processes (web, network, GPU) of this program.
-    virtual Result<std::vector<std::uint32_t>> engine_process_ids();
+    virtual Result<std::vector<std::uint32_t>> engine_process_ids() = 0;
 };
 
 } // namespace vrel

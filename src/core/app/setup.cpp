@@ -2,6 +2,7 @@
 
 #include "core/app/app.h"
 #include "core/app/diagnostic_directory.h"
+#include "core/app/lock_order_check.h"
 #include "core/app/report_pending_audio_recovery.h"
 #include "core/entry/command_line.h"
 
@@ -22,6 +23,7 @@ Result<std::optional<std::filesystem::path>> diagnostic_dir(SetupEnvironment con
 } // namespace
 
 Result<std::unique_ptr<App>> setup(Host& host, SetupEnvironment const& environment, std::unique_ptr<Runtime> runtime) {
+    lock_order::assert_main_thread();
     AppSettings settings;
     settings.diagnostic_dir = TRY(diagnostic_dir(environment));
     auto local_data_dir = TRY(environment.local_data_dir);

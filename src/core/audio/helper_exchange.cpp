@@ -9,10 +9,6 @@
 
 namespace vrel::audio {
 
-namespace {
-
-} // namespace
-
 Result<std::optional<std::string>> ResponseLineReader::read_line() {
     std::string line;
     while (true) {

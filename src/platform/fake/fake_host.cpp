@@ -132,13 +132,11 @@ Result<bool> FakeHost::window_decorated(std::string_view label) {
     std::scoped_lock lock(m_mutex);
     if (!m_views.contains(label))
         return fail("Web view inexistente");
-    return m_window_decorated;
+    return false; // frameless, as the main window
 }
 
-Result<std::size_t> FakeHost::count_web_view_windows() {
-    std::scoped_lock lock(m_mutex);
-    return m_web_view_windows;
-}
+// No web-view window: the main window holds the tab view, as it does once the tab exists.
+Result<std::size_t> FakeHost::count_web_view_windows() { return std::size_t{0}; }
 
 Result<bool> FakeHost::ask_question(Question question) {
     std::scoped_lock lock(m_mutex);
@@ -354,8 +352,7 @@ Result<void> FakeHost::popup_menu(std::string_view label, std::vector<MenuItem> 
     std::string ids;
     for (auto const& item : items)
         ids += (ids.empty() ? "" : ",") + item.id;
-    TRY(perform("menu", line("menu", label, ids)));
-    return {};
+    return perform("menu", line("menu", label, ids));
 }
 
 void FakeHost::open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) {

@@ -115,8 +115,6 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string, std::less<>> m_views;
     std::set<std::string, std::less<>> m_failing_emissions;
-    bool m_window_decorated = false;
-    std::size_t m_web_view_windows = 0;
     bool m_question_answer = false;
     std::vector<EmittedEvent> m_emitted;
     std::vector<ShownMessage> m_messages;
