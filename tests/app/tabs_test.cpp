@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/tab/tab_list.h"
+#include "core/util/json_string.h"
 
 #include <thread>
 

@@ -1,6 +1,9 @@
 #include "core/app/version_and_diagnostics.h"
 
 #include "core/app/states.h"
+#include "core/util/json_string.h"
+
+#include <nlohmann/json.hpp>
 
 namespace vrel {
 

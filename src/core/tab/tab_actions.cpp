@@ -7,6 +7,9 @@
 #include "core/tab/main_window.h"
 #include "core/tab/tab_view.h"
 #include "core/update/update_check.h"
+#include "core/util/json_string.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,9 @@
 #include "core/app/command_arguments.h"
 #include "core/app/states.h"
 #include "core/app/unicode_text.h"
+#include "core/util/json_string.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

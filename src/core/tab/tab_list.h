@@ -14,10 +14,9 @@
 #include "core/app/ranked_mutex.h"
 #include "core/app/view_id.h"
 #include "core/tab/front_snapshot.h"
-#include "core/util/json_string.h" // compact_json, for the callers that write ordered documents
 #include "core/util/result.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
