@@ -1,4 +1,4 @@
-#include "core/app/commands/version_and_diagnostics.h"
+#include "core/app/version_and_diagnostics.h"
 #include "core/app/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
