@@ -860,6 +860,9 @@ TEST_F(DesktopUnderWindowManager, TheWindowIsMinimizedMaximizedAndPutInFullScree
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
     auto state = [&] { return gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window()))); };
+    // GTK counts the window mapped once it asked for the map; the window manager takes its
+    // requests only once it manages the window, which the server's map notice tells.
+    ASSERT_TRUE(run_until([&] { return (state() & GDK_WINDOW_STATE_WITHDRAWN) == 0; }));
     EXPECT_EQ(m_host.window_maximized("quivra"), false);
     EXPECT_EQ(m_host.window_fullscreen("quivra"), false);
 

@@ -44,10 +44,16 @@ unset WAYLAND_DISPLAY
 if $window_manager; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    # The manager announces itself on the root window once it manages it.
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    # The manager announces itself on the root window once it manages it; a busy machine may
+    # take a while, and a manager that never does is a failure of the run, not of the test.
+    managed=false
+    for _ in $(seq 600); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            managed=true
+            break
+        fi
         sleep 0.1
     done
+    $managed || { echo "openbox did not take the display"; cat "$work/openbox.log"; exit 1; }
 fi
 dbus-run-session -- "$@"
