@@ -1,8 +1,9 @@
 #pragma once
-// How a page request leaves the shell: the permission check on the main thread, then the
-// command layer, which decodes, checks the caller and runs the body on a worker.
+// How a page request leaves the shell: on the main thread, the command's row is looked up once and
+// the permission table checked there; then the framework commands are carried out by the shell
+// itself and every other command goes to the command layer, which posts it once to the row's pool.
 
-#include "core/config/permissions.h"
+#include "core/channel/command.h"
 #include "core/util/result.h"
 #include "shell/command_reply.h"
 
@@ -15,7 +16,8 @@ namespace vrel::shell {
 // A page request that passed the permission table, with what the shell knows of its caller.
 struct IncomingCommand {
     std::string command;
-    // The page's argument object as JSON text, still undecoded: decoding is the command's work.
+    // The page's argument object as JSON text, still undecoded: parsing and decoding are the
+    // command's work, on its pool.
     std::string arguments_json;
     // The label of the web view that sent it, from the view's own content manager.
     std::string label;
@@ -24,14 +26,14 @@ struct IncomingCommand {
     CommandReply reply;
 };
 
-// The three framework commands of the permission table (event listen and unlisten, window
-// dragging) are handled by the shell itself after the permission check.
 struct CommandRouting {
-    // Main thread. The permission table: success, or the refusal text for the page.
-    std::function<Result<void>(std::string_view command, std::string_view label, std::string_view page_url)> admit;
-    // Main thread. Takes the request and returns true, or returns false when the name is no
-    // command of the table; the shell then answers with `not_found_text`.
-    std::function<bool(IncomingCommand)> invoke;
+    // Main thread. The permission table: the admitted command's row, or the refusal text for the page.
+    std::function<Result<CommandRow const*>(std::string_view command, std::string_view label, std::string_view page_url)>
+        admit;
+    // Main thread. Takes an admitted request of a program command (a row with a task) and returns
+    // true, or returns false when the command layer has no such command; the shell then answers
+    // with `not_found_text`.
+    std::function<bool(CommandRow const& row, IncomingCommand)> invoke;
     std::function<std::string(std::string_view command)> not_found_text;
 };
 

@@ -61,10 +61,6 @@ std::optional<std::string> string_property(JSCValue* object, char const* name) {
     return std::string(data != nullptr ? data : "", size);
 }
 
-nlohmann::json parse_arguments(std::string const& text) {
-    return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-}
-
 } // namespace
 
 // The signal trampolines: each casts its user data and forwards to a typed handler.
@@ -182,13 +178,15 @@ void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageRe
         // Checked before anything reads the text: a page must not make any thread parse megabytes.
         if (command->size() + arguments->size() > MAX_REQUEST_BYTES)
             return reply.reject(REQUEST_TOO_LARGE_TEXT);
-        if (auto admitted = m_routing.admit(*command, m_label, m_committed_url); !admitted)
+        // The command's row, looked up once, with its permission checked here on the main thread.
+        auto admitted = m_routing.admit(*command, m_label, m_committed_url);
+        if (!admitted)
             return reply.reject(admitted.error().text);
+        CommandRow const& row = **admitted;
         IncomingCommand incoming{*command, std::move(*arguments), m_label, m_committed_url, reply};
-        if (incoming.command == EVENT_LISTEN_COMMAND || incoming.command == EVENT_UNLISTEN_COMMAND ||
-            incoming.command == WINDOW_DRAGGING_COMMAND)
+        if (row.pool == CommandPool::Shell)
             return run_framework_command(std::move(incoming));
-        if (!m_routing.invoke(std::move(incoming)))
+        if (!m_routing.invoke(row, std::move(incoming)))
             reply.reject(m_routing.not_found_text(*command));
     } catch (...) {
         // Nothing may unwind into WebKit; the page still gets its one answer.

@@ -26,7 +26,7 @@ std::optional<Answer> AppTest::call(std::string command, nlohmann::json args, st
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
     auto calls = std::make_shared<std::atomic<int>>(0);
-    Request request{std::move(command), std::move(args), std::move(label), [answered, calls](Answer answer) {
+    Request request{std::move(command), args.dump(), std::move(label), [answered, calls](Answer answer) {
                         if (calls->fetch_add(1) == 0)
                             answered->set_value(std::move(answer));
                     }};

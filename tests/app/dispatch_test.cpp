@@ -45,7 +45,7 @@ TEST_F(DispatchTest, names_that_only_resemble_a_command_are_refused_without_a_ta
 
 TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
     bool answered = false;
-    Request request{"Tabs_action", nlohmann::json{{"action", "new"}}, "quivra", [&](Answer) { answered = true; }};
+    Request request{"Tabs_action", R"({"action":"new"})", "quivra", [&](Answer) { answered = true; }};
     ASSERT_FALSE(invoke_handler(*app, std::move(request)));
     EXPECT_EQ(request.command, "Tabs_action");
     ASSERT_TRUE(static_cast<bool>(request.respond));

@@ -26,7 +26,7 @@ struct Shared {
     RecordingCommands commands;
     CommandRouting routing{
         admit_command,
-        [this](IncomingCommand command) { return commands.invoke(std::move(command)); },
+        [this](CommandRow const&, IncomingCommand command) { return commands.invoke(std::move(command)); },
         command_not_found_text,
     };
     WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {

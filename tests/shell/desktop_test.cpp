@@ -7,6 +7,7 @@
 #include "core/app/app.h"
 #include "core/app/app_events.h"
 #include "core/app/setup.h"
+#include "core/channel/command_table.h"
 #include "core/config/context.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
@@ -100,7 +101,8 @@ protected:
         options.window_state_file = state_file();
         options.pages = configured_page_server(m_configuration);
         options.routing = app_routing(*m_app);
-        options.routing.invoke = [this, bar_start, invoke = std::move(options.routing.invoke)](IncomingCommand incoming) {
+        options.routing.invoke = [this, bar_start, invoke = std::move(options.routing.invoke)](CommandRow const& row,
+                                                                                              IncomingCommand incoming) {
             auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
             bool const starts = incoming.command == "tabs_action" && arguments.is_object() &&
                                 arguments.value("action", "") == "start";
@@ -113,8 +115,9 @@ protected:
                 // Held back: answered as a plain snapshot request, so the bar shows no warning.
                 incoming.command = "tabs_snapshot";
                 incoming.arguments_json = "{}";
+                return invoke(*find_command_row("tabs_snapshot"), std::move(incoming));
             }
-            return invoke(std::move(incoming));
+            return invoke(row, std::move(incoming));
         };
         m_app_events = std::make_unique<AppEvents>(*m_app);
         m_events.next = m_app_events.get();

@@ -1,5 +1,7 @@
 #include "core/channel/request.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vrel {
 
 Answer success_answer(std::string json_text) { return Answer{true, std::move(json_text)}; }

@@ -15,6 +15,13 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
     return text;
 }
 
+nlohmann::json parse_arguments(std::string_view text) {
+    auto arguments = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (arguments.is_discarded())
+        return nlohmann::json::object();
+    return arguments;
+}
+
 std::unexpected<Error> Arguments::invalid(std::string_view key, std::string_view detail) const {
     return fail(invalid_argument_text(m_command, key, detail));
 }

@@ -17,6 +17,10 @@ namespace vrel {
 
 std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view detail = {});
 
+// The argument object of a request from its JSON text. The bridge sends JSON text it made itself;
+// anything else reads as no arguments, which the command's own decoding then refuses.
+nlohmann::json parse_arguments(std::string_view text);
+
 class Arguments {
 public:
     Arguments(std::string_view command, nlohmann::json const& args) : m_command(command), m_args(args) {}

@@ -1,8 +1,7 @@
 #include "core/channel/caller_checks.h"
 
 #include "core/app/states.h"
-#include "core/config/identity.h"
-#include "core/util/origin.h"
+#include "core/channel/page_origin.h"
 #include "core/util/url.h"
 
 #include <algorithm>
@@ -35,9 +34,10 @@ Result<void> ensure_quivra_origin(App& app, std::string_view label, LocalOrigin 
     // Two separate critical sections, tab_state first; "quivra" is never either of them.
     if (!is_tab_record(app, label) && !is_workspace_owner(app, label))
         return fail(ORIGIN_NOT_AUTHORIZED);
-    if (is_quivra_origin(url))
+    auto const origin = page_origin(url);
+    if (origin == PageOrigin::WebSystem)
         return {};
-    if (local == LocalOrigin::Admitted && is_local_origin(url))
+    if (local == LocalOrigin::Admitted && origin == PageOrigin::Local)
         return {};
     return fail(ORIGIN_NOT_AUTHORIZED);
 }
@@ -46,7 +46,7 @@ Result<void> ensure_local_bar(App& app, std::string_view label) {
     if (label != MAIN_LABEL)
         return fail(LOCAL_BAR_ONLY);
     auto url = TRY(read_url(app, label));
-    if (!is_local_origin(url))
+    if (page_origin(url) != PageOrigin::Local)
         return fail(LOCAL_BAR_ONLY);
     return {};
 }
@@ -55,7 +55,7 @@ Result<void> ensure_workspace_origin(App& app, std::string_view label) {
     if (label != FIRST_TAB_LABEL)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
     auto url = TRY(read_url(app, label));
-    if (!is_quivra_origin(url))
+    if (page_origin(url) != PageOrigin::WebSystem)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
     return {};
 }

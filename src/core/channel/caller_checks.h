@@ -1,7 +1,7 @@
 #pragma once
-// Who may run a command: the checks that are the first step of every body. Each reads the caller's
-// current URL through the Host (the main thread carries that out; these run on workers) and holds
-// no lock while it does.
+// Who may run a command: the checks that are the first step of every body. They run on the
+// command's pool; each reads the caller's current URL through the Host and holds no lock while it
+// does. Where the page is counts by the one rule of page_origin.h.
 
 #include "core/util/result.h"
 

@@ -1,4 +1,7 @@
-// The 24 commands of the pages: name, argument decoder, caller check, body.
+// Every command of the pages, one row each: name, admitted callers, pool, and the task made of the
+// argument decoder, the caller check and the body.
+
+#include "core/channel/command_table.h"
 
 #include "core/app/audio_commands.h"
 #include "core/app/command_arguments.h"
@@ -8,7 +11,6 @@
 #include "core/tab/tab_view.h"
 #include "core/tab/workspace.h"
 #include "core/channel/caller_checks.h"
-#include "core/channel/command.h"
 #include "core/channel/decoders.h"
 #include "core/channel/invoke_handler.h"
 #include "core/update/update_check.h"
@@ -36,63 +38,92 @@ Result<void> tab_bar_or_quivra_or_local_origin(App& app, std::string_view label)
     return quivra_or_local_origin(app, label);
 }
 
-constexpr auto COMMANDS = std::to_array<Command>({
-    // Audio control: bodies run on the blocking pool.
-    {"desktop_audio_capabilities",
-     &command_task<decode_nothing, quivra_origin_only, desktop_audio_capabilities, BodyPool::Blocking>},
-    {"desktop_audio_release",
-     &command_task<decode_audio_release, quivra_origin_only, desktop_audio_release, BodyPool::Blocking>},
-    {"desktop_audio_acknowledge_recovery",
-     &command_task<decode_nothing, quivra_origin_only, desktop_audio_acknowledge_recovery, BodyPool::Blocking>},
-    {"desktop_audio_acquire",
-     &command_task<decode_audio_acquire, quivra_origin_only, desktop_audio_acquire, BodyPool::Blocking>},
+using enum Grants;
+using enum CommandPool;
+
+constexpr auto ROWS = std::to_array<CommandRow>({
+    // Audio control: waits for the helper process, so on the blocking pool.
+    {"desktop_audio_capabilities", WebTabs, Blocking,
+     &command_task<decode_nothing, quivra_origin_only, desktop_audio_capabilities>},
+    {"desktop_audio_release", WebTabs, Blocking,
+     &command_task<decode_audio_release, quivra_origin_only, desktop_audio_release>},
+    {"desktop_audio_acknowledge_recovery", WebTabs, Blocking,
+     &command_task<decode_nothing, quivra_origin_only, desktop_audio_acknowledge_recovery>},
+    {"desktop_audio_acquire", WebTabs, Blocking,
+     &command_task<decode_audio_acquire, quivra_origin_only, desktop_audio_acquire>},
     // Application core.
-    {"open_quivra", &command_task<decode_nothing, quivra_or_local_origin, open_quivra>},
-    {"desktop_ready", &command_task<decode_nothing, quivra_origin_only, desktop_ready>},
-    {"desktop_version", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, desktop_version>},
-    {"check_desktop_update", &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, check_desktop_update>},
-    {"diagnostic_status", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
-    {"diagnostic_exit", &command_task<decode_nothing, quivra_or_local_origin, diagnostic_exit>},
+    {"open_quivra", WebTabs | LocalTabs, Worker, &command_task<decode_nothing, quivra_or_local_origin, open_quivra>},
+    {"desktop_ready", WebTabs, Worker, &command_task<decode_nothing, quivra_origin_only, desktop_ready>},
+    {"desktop_version", TabBar | LocalTabs, Worker,
+     &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, desktop_version>},
+    {"check_desktop_update", WebTabs | TabBar, Worker,
+     &command_task<decode_nothing, tab_bar_or_quivra_or_local_origin, check_desktop_update>},
+    {"diagnostic_status", WebTabs | LocalTabs, Worker,
+     &command_task<decode_nothing, quivra_or_local_origin, diagnostic_status>},
+    {"diagnostic_exit", WebTabs | LocalTabs, Worker,
+     &command_task<decode_nothing, quivra_or_local_origin, diagnostic_exit>},
     // Session vault.
-    {"read_session", &command_task<decode_nothing, quivra_origin_only, read_session>},
-    {"write_session", &command_task<decode_write_session, quivra_origin_only, write_session>},
-    {"clear_session", &command_task<decode_nothing, quivra_origin_only, clear_session>},
+    {"read_session", WebTabs, Worker, &command_task<decode_nothing, quivra_origin_only, read_session>},
+    {"write_session", WebTabs, Worker, &command_task<decode_write_session, quivra_origin_only, write_session>},
+    {"clear_session", WebTabs, Worker, &command_task<decode_nothing, quivra_origin_only, clear_session>},
     // Workspace lease protocol.
-    {"workspace_connect", &command_task<decode_nothing, ensure_workspace_origin, workspace_connect>},
-    {"workspace_sync", &command_task<decode_workspace_sync, ensure_workspace_origin, workspace_sync>},
-    {"workspace_disconnect", &command_task<decode_workspace_disconnect, ensure_workspace_origin, workspace_disconnect>},
-    {"workspace_error", &command_task<decode_workspace_error, ensure_workspace_origin, workspace_error>},
-    {"workspace_exit", &command_task<decode_nothing, ensure_workspace_origin, workspace_exit>},
+    {"workspace_connect", WebTabs, Worker, &command_task<decode_nothing, ensure_workspace_origin, workspace_connect>},
+    {"workspace_sync", WebTabs, Worker, &command_task<decode_workspace_sync, ensure_workspace_origin, workspace_sync>},
+    {"workspace_disconnect", WebTabs, Worker,
+     &command_task<decode_workspace_disconnect, ensure_workspace_origin, workspace_disconnect>},
+    {"workspace_error", WebTabs, Worker, &command_task<decode_workspace_error, ensure_workspace_origin, workspace_error>},
+    {"workspace_exit", WebTabs, Worker, &command_task<decode_nothing, ensure_workspace_origin, workspace_exit>},
     // The question waits for the person: on the blocking pool, never on a worker.
-    {"workspace_confirm_close",
-     &command_task<decode_nothing, ensure_workspace_origin, workspace_confirm_close, BodyPool::Blocking>},
+    {"workspace_confirm_close", WebTabs, Blocking,
+     &command_task<decode_nothing, ensure_workspace_origin, workspace_confirm_close>},
     // Tabs.
-    {"tab_title", &command_task<decode_tab_title, quivra_origin_only, tab_title>},
-    {"tab_open_link", &command_task<decode_tab_open_link, quivra_origin_only, tab_open_link>},
-    {"tab_shortcut", &command_task<decode_tab_shortcut, quivra_or_local_origin, tab_shortcut>},
-    {"tabs_action", &command_task<decode_tabs_action, ensure_local_bar, tabs_action>},
-    {"tabs_snapshot", &command_task<decode_nothing, ensure_local_bar, tabs_snapshot>},
+    {"tab_title", WebTabs, Worker, &command_task<decode_tab_title, quivra_origin_only, tab_title>},
+    {"tab_open_link", WebTabs, Worker, &command_task<decode_tab_open_link, quivra_origin_only, tab_open_link>},
+    {"tab_shortcut", WebTabs | LocalTabs, Worker,
+     &command_task<decode_tab_shortcut, quivra_or_local_origin, tab_shortcut>},
+    {"tabs_action", TabBar, Worker, &command_task<decode_tabs_action, ensure_local_bar, tabs_action>},
+    {"tabs_snapshot", TabBar, Worker, &command_task<decode_nothing, ensure_local_bar, tabs_snapshot>},
+    // Framework commands, carried out by the shell.
+    {EVENT_LISTEN_COMMAND, WebTabs | TabBar, Shell},
+    {EVENT_UNLISTEN_COMMAND, WebTabs | TabBar, Shell},
+    {WINDOW_DRAGGING_COMMAND, TabBar, Shell},
 });
 
-static_assert(COMMANDS.size() == 24);
+// Every row is admitted to someone, and 24 of them are the program's. (Whether a row has its task
+// is not a constant expression in every build; the tests check that the shell's rows alone have none.)
+static_assert(std::ranges::count_if(ROWS, [](CommandRow const& row) { return row.pool != Shell; }) == 24);
+static_assert(std::ranges::none_of(ROWS, [](CommandRow const& row) { return row.admitted == None; }));
 
-Command const* find_command(std::string_view name) {
-    auto found = std::ranges::find(COMMANDS, name, &Command::name);
-    return found == COMMANDS.end() ? nullptr : &*found;
+CommandRow const* find_program_command(std::string_view name) {
+    auto const* row = find_command_row(name);
+    return row != nullptr && row->task != nullptr ? row : nullptr;
 }
 
 } // namespace
 
-bool is_known_command(std::string_view name) { return find_command(name) != nullptr; }
+std::span<CommandRow const> command_rows() { return ROWS; }
+
+CommandRow const* find_command_row(std::string_view name) {
+    auto found = std::ranges::find(ROWS, name, &CommandRow::name);
+    return found == ROWS.end() ? nullptr : &*found;
+}
+
+bool is_known_command(std::string_view name) { return find_program_command(name) != nullptr; }
+
+void invoke_handler(App& app, CommandRow const& row, Request&& request) {
+    check(row.task != nullptr && static_cast<bool>(request.respond));
+    auto task = [&app, run = row.task, request = std::move(request)]() mutable { run(app, std::move(request)); };
+    if (row.pool == CommandPool::Blocking)
+        app.runtime().spawn_blocking(std::move(task));
+    else
+        app.runtime().spawn(std::move(task));
+}
 
 bool invoke_handler(App& app, Request&& request) {
-    auto command = find_command(request.command);
-    if (!command)
+    auto const* row = find_program_command(request.command);
+    if (row == nullptr)
         return false;
-    check(static_cast<bool>(request.respond));
-    app.runtime().spawn([&app, task = command->task, request = std::move(request)]() mutable {
-        task(app, std::move(request));
-    });
+    invoke_handler(app, *row, std::move(request));
     return true;
 }
 

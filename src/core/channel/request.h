@@ -1,8 +1,6 @@
 #pragma once
 // A page's command call as the shell hands it over, and the one answer that goes back.
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <string>
 
@@ -15,14 +13,14 @@ struct Answer {
     bool operator==(Answer const&) const = default;
 };
 
-// Called exactly once per request, from any thread (usually a worker). The shell posts the
-// answer to the main thread itself.
+// Called exactly once per request, from any thread (usually the command's pool). The shell posts
+// the answer to the main thread itself.
 using Responder = std::move_only_function<void(Answer)>;
 
 struct Request {
-    std::string command;  // the name as the page sent it
-    nlohmann::json args;  // the argument object; keys a command does not name are ignored
-    std::string label;    // the calling web view's label, as the shell knows it (not from the page)
+    std::string command;   // the name as the page sent it
+    std::string arguments; // the page's argument object as JSON text, still unparsed (the task parses it)
+    std::string label;     // the calling web view's label, as the shell knows it (not from the page)
     Responder respond;
 };
 

@@ -1,131 +1,112 @@
 #include "core/config/permissions.h"
 
+#include "core/channel/command_table.h"
+#include "core/channel/page_origin.h"
 #include "core/config/identity.h"
-#include "core/util/origin.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 
 namespace vrel {
 
 namespace {
 
-constexpr auto PROGRAM_COMMANDS = std::to_array<std::string_view>({
-    "check_desktop_update",
-    "clear_session",
-    "desktop_audio_acknowledge_recovery",
-    "desktop_audio_acquire",
-    "desktop_audio_capabilities",
-    "desktop_audio_release",
-    "desktop_ready",
-    "desktop_version",
-    "diagnostic_exit",
-    "diagnostic_status",
-    "open_quivra",
-    "read_session",
-    "tab_open_link",
-    "tab_shortcut",
-    "tab_title",
-    "tabs_action",
-    "tabs_snapshot",
-    "workspace_confirm_close",
-    "workspace_connect",
-    "workspace_disconnect",
-    "workspace_error",
-    "workspace_exit",
-    "workspace_sync",
-    "write_session",
-});
+// The framework names its commands "plugin:<plugin>|<command>" and their allow permissions
+// "core:<plugin>:allow-<command>".
+constexpr std::string_view FRAMEWORK_PREFIX = "plugin:";
 
-// The framework's own permissions for the three framework commands the pages use; the rest of
-// the framework's manifests is granted to nobody, so it is not listed.
-constexpr std::string_view EVENT_ALLOW_LISTEN = "core:event:allow-listen";
-constexpr std::string_view EVENT_ALLOW_UNLISTEN = "core:event:allow-unlisten";
-constexpr std::string_view WINDOW_ALLOW_START_DRAGGING = "core:window:allow-start-dragging";
-
-std::string permission_identifier(std::string_view prefix, std::string_view command) {
-    std::string identifier(prefix);
-    for (char c : command)
-        identifier += c == '_' ? '-' : c;
-    return identifier;
+std::string dashed(std::string_view name) {
+    std::string text(name);
+    std::ranges::replace(text, '_', '-');
+    return text;
 }
 
-std::vector<Permission> build_manifest() {
+bool is_framework_command(std::string_view name) { return name.starts_with(FRAMEWORK_PREFIX); }
+
+std::string allow_permission(std::string_view command) {
+    if (!is_framework_command(command))
+        return "allow-" + dashed(command);
+    auto const plugin_and_name = command.substr(FRAMEWORK_PREFIX.size());
+    auto const bar = plugin_and_name.find('|');
+    return "core:" + std::string(plugin_and_name.substr(0, bar)) + ":allow-" + dashed(plugin_and_name.substr(bar + 1));
+}
+
+std::vector<std::string_view> sorted_program_commands() {
+    std::vector<std::string_view> names;
+    for (CommandRow const& row : command_rows())
+        if (row.task != nullptr)
+            names.push_back(row.name);
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<Permission> build_manifest(std::span<std::string_view const> commands) {
     std::vector<Permission> manifest;
-    for (std::string_view command : PROGRAM_COMMANDS) {
-        manifest.push_back({permission_identifier("allow-", command), {command}, {}});
-        manifest.push_back({permission_identifier("deny-", command), {}, {command}});
+    for (std::string_view command : commands) {
+        manifest.push_back({allow_permission(command), {command}, {}});
+        manifest.push_back({"deny-" + dashed(command), {}, {command}});
     }
     return manifest;
 }
 
-std::vector<Permission> framework_permissions() {
-    return {
-        {std::string(EVENT_ALLOW_LISTEN), {EVENT_LISTEN_COMMAND}, {}},
-        {std::string(EVENT_ALLOW_UNLISTEN), {EVENT_UNLISTEN_COMMAND}, {}},
-        {std::string(WINDOW_ALLOW_START_DRAGGING), {WINDOW_DRAGGING_COMMAND}, {}},
+// The framework's own allow permissions for the framework commands the pages use; the rest of the
+// framework's manifests is granted to nobody, so it is not listed.
+std::vector<Permission> build_framework_permissions() {
+    std::vector<Permission> permissions;
+    for (CommandRow const& row : command_rows())
+        if (row.task == nullptr)
+            permissions.push_back({allow_permission(row.name), {row.name}, {}});
+    return permissions;
+}
+
+// The allow permissions a grant gives: the program commands' in the manifest's order, then the
+// framework commands'.
+std::vector<std::string_view> granted_permissions(Grants grant, std::span<Permission const> manifest,
+                                                  std::span<Permission const> framework) {
+    std::vector<std::string_view> granted;
+    for (auto list : {manifest, framework})
+        for (Permission const& permission : list)
+            if (!permission.allow.empty() && holds(find_command_row(permission.allow.front())->admitted, grant))
+                granted.push_back(permission.identifier);
+    return granted;
+}
+
+std::vector<Capability> build_capabilities(std::span<Permission const> manifest, std::span<Permission const> framework) {
+    std::vector<Capability> capabilities{
+        {"web-tabs", {"tab-*"}, CapabilityOrigin::QuivraRemote, {}, Grants::WebTabs},
+        {"tab-bar", {"quivra"}, CapabilityOrigin::Local, {}, Grants::TabBar},
+        {"local-tabs", {"tab-*"}, CapabilityOrigin::Local, {}, Grants::LocalTabs},
     };
+    for (Capability& capability : capabilities)
+        capability.permissions = granted_permissions(capability.grant, manifest, framework);
+    return capabilities;
 }
 
-std::vector<Capability> build_capabilities() {
-    return {
-        {"web-tabs",
-         {"tab-*"},
-         CapabilityOrigin::QuivraRemote,
-         {"allow-check-desktop-update", "allow-clear-session", "allow-desktop-audio-acknowledge-recovery",
-          "allow-desktop-audio-acquire", "allow-desktop-audio-capabilities", "allow-desktop-audio-release",
-          "allow-desktop-ready", "allow-diagnostic-exit", "allow-diagnostic-status", "allow-open-quivra",
-          "allow-read-session", "allow-tab-open-link", "allow-tab-shortcut", "allow-tab-title",
-          "allow-workspace-confirm-close", "allow-workspace-connect", "allow-workspace-disconnect",
-          "allow-workspace-error", "allow-workspace-exit", "allow-workspace-sync", "allow-write-session",
-          EVENT_ALLOW_LISTEN, EVENT_ALLOW_UNLISTEN}},
-        {"tab-bar",
-         {"quivra"},
-         CapabilityOrigin::Local,
-         {"allow-check-desktop-update", "allow-desktop-version", "allow-tabs-action", "allow-tabs-snapshot",
-          EVENT_ALLOW_LISTEN, EVENT_ALLOW_UNLISTEN, WINDOW_ALLOW_START_DRAGGING}},
-        {"local-tabs",
-         {"tab-*"},
-         CapabilityOrigin::Local,
-         {"allow-desktop-version", "allow-diagnostic-exit", "allow-diagnostic-status", "allow-open-quivra",
-          "allow-tab-shortcut"}},
-    };
-}
-
-Permission const& find_permission(std::span<Permission const> program, std::span<Permission const> framework,
-                                  std::string_view identifier) {
-    for (auto list : {program, framework}) {
-        auto found = std::ranges::find(list, identifier, &Permission::identifier);
-        if (found != list.end())
-            return *found;
-    }
-    // A capability naming an unknown permission is a fault of the table itself.
-    fatal();
-}
-
-std::vector<ResolvedGrant> resolve(std::span<Capability const> capabilities, std::span<Permission const> program) {
-    auto const framework = framework_permissions();
-    std::map<std::string_view, std::vector<Capability const*>> grants;
-    for (Capability const& capability : capabilities) {
-        for (std::string_view identifier : capability.permissions) {
-            Permission const& permission = find_permission(program, framework, identifier);
-            check(permission.deny.empty());
-            for (std::string_view command : permission.allow)
-                grants[command].push_back(&capability);
-        }
-    }
+std::vector<ResolvedGrant> resolve(std::span<Capability const> capabilities) {
     std::vector<ResolvedGrant> resolved;
-    for (auto& [command, granted] : grants)
-        resolved.push_back({command, std::move(granted)});
+    for (CommandRow const& row : command_rows()) {
+        ResolvedGrant grant{row.name, {}};
+        for (Capability const& capability : capabilities)
+            if (holds(row.admitted, capability.grant))
+                grant.capabilities.push_back(&capability);
+        if (!grant.capabilities.empty())
+            resolved.push_back(std::move(grant));
+    }
+    std::ranges::sort(resolved, {}, &ResolvedGrant::command);
     return resolved;
 }
 
-// The table, built once on first use and never changed.
+// The table, derived once on first use and never changed. The members refer to each other, so
+// they are made in this order and never moved.
 struct Table {
-    std::vector<Permission> manifest = build_manifest();
-    std::vector<Capability> capabilities = build_capabilities();
-    std::vector<ResolvedGrant> grants = resolve(capabilities, manifest);
+    std::vector<std::string_view> commands = sorted_program_commands();
+    std::vector<Permission> manifest = build_manifest(commands);
+    std::vector<Permission> framework = build_framework_permissions();
+    std::vector<Capability> capabilities = build_capabilities(manifest, framework);
+    std::vector<ResolvedGrant> grants = resolve(capabilities);
+
+    Table() = default;
+    Table(Table const&) = delete;
+    Table& operator=(Table const&) = delete;
 };
 
 Table const& table() {
@@ -133,30 +114,25 @@ Table const& table() {
     return instance;
 }
 
-bool origin_matches(CapabilityOrigin origin, std::string_view page_url) {
-    // Only the local form this program serves counts as local: a page at "http(s)://vrel.localhost"
-    // is somebody else's and gets no local grant.
-    bool const local = is_local_origin(page_url);
+bool origin_matches(CapabilityOrigin origin, PageOrigin page) {
     switch (origin) {
     case CapabilityOrigin::Local:
-        return local;
+        return page == PageOrigin::Local;
     case CapabilityOrigin::QuivraRemote:
         // The pattern QUIVRA_ORIGIN + "/*" matches every path, query and fragment at that origin.
-        return !local && is_quivra_origin(page_url);
+        return page == PageOrigin::WebSystem;
     }
     return false;
 }
 
-bool grant_matches(Capability const& capability, std::string_view webview_label, std::string_view page_url) {
-    if (!origin_matches(capability.origin, page_url))
-        return false;
+bool label_matches_any(Capability const& capability, std::string_view webview_label) {
     return std::ranges::any_of(capability.webview_patterns,
                                [&](std::string_view pattern) { return label_matches(pattern, webview_label); });
 }
 
 } // namespace
 
-std::span<std::string_view const> program_command_names() { return PROGRAM_COMMANDS; }
+std::span<std::string_view const> program_command_names() { return table().commands; }
 
 std::span<Permission const> permission_manifest() { return table().manifest; }
 
@@ -189,13 +165,14 @@ bool label_matches(std::string_view pattern, std::string_view label) {
     return p == pattern.size();
 }
 
-Result<void> admit_command(std::string_view command, std::string_view webview_label, std::string_view page_url) {
-    auto const grants = resolved_grants();
-    auto const found = std::ranges::find(grants, command, &ResolvedGrant::command);
-    if (found != grants.end()) {
-        for (Capability const* capability : found->capabilities) {
-            if (grant_matches(*capability, webview_label, page_url))
-                return {};
+Result<CommandRow const*> admit_command(std::string_view command, std::string_view webview_label,
+                                        std::string_view page_url) {
+    if (auto const* row = find_command_row(command)) {
+        auto const page = page_origin(page_url);
+        for (Capability const& capability : capabilities()) {
+            if (holds(row->admitted, capability.grant) && origin_matches(capability.origin, page) &&
+                label_matches_any(capability, webview_label))
+                return row;
         }
     }
     return fail("Command " + std::string(command) + " not allowed by ACL");

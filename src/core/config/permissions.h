@@ -1,8 +1,10 @@
 #pragma once
 // The permission table: which web view, from which kind of page, may call which command. Every
 // call a page makes is admitted here before any command code runs; the table is fixed when the
-// program is built. Thread-safe (the table is immutable).
+// program is built. It is derived from the command rows (core/channel/command_table.h): each
+// row's admitted callers are the capabilities that grant it. Thread-safe (the table is immutable).
 
+#include "core/channel/command.h"
 #include "core/util/result.h"
 
 #include <span>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace vrel {
-
-// The framework commands the pages use.
-inline constexpr std::string_view EVENT_LISTEN_COMMAND = "plugin:event|listen";
-inline constexpr std::string_view EVENT_UNLISTEN_COMMAND = "plugin:event|unlisten";
-inline constexpr std::string_view WINDOW_DRAGGING_COMMAND = "plugin:window|start_dragging";
 
 // An identifier with the commands it allows and denies.
 struct Permission {
@@ -32,7 +29,9 @@ struct Capability {
     std::string_view identifier;
     std::vector<std::string_view> webview_patterns;
     CapabilityOrigin origin = CapabilityOrigin::Local;
+    // The allow permissions of the commands whose rows name this capability's grant.
     std::vector<std::string_view> permissions;
+    Grants grant = Grants::None;
 };
 
 // A command and the capabilities that admit it.
@@ -59,10 +58,12 @@ std::string remote_url_pattern();
 // Wildcard match of a label pattern.
 bool label_matches(std::string_view pattern, std::string_view label);
 
-// Admits or refuses one call: `page_url` is the full URL of the calling page. A local grant admits
-// only pages that this program serves at the local origin ("vrel://localhost"); a remote grant only
-// pages at the web system's origin. Fails with "Command X not allowed by ACL".
-Result<void> admit_command(std::string_view command, std::string_view webview_label, std::string_view page_url);
+// Admits or refuses one call, looking its row up once: `page_url` is the full URL of the calling
+// page. A local grant admits only pages at the local origin, a remote grant only pages at the web
+// system's origin (page_origin.h). Gives the admitted command's row, or fails with
+// "Command X not allowed by ACL".
+Result<CommandRow const*> admit_command(std::string_view command, std::string_view webview_label,
+                                        std::string_view page_url);
 
 // "Command X not found": the answer to an admitted name without a command.
 std::string command_not_found_text(std::string_view command);
