@@ -45,20 +45,30 @@ glib::GObjectPtr<WebKitUserContentManager> channel_content_manager() {
     return manager;
 }
 
+// A request as the bridge posts it: one string, the argument object's JSON text, a line feed and
+// the command name. JSON text as JSON.stringify writes it holds no line feed, so the first one ends
+// it, and the name is the whole rest, whatever it holds. One string crosses from the page to the
+// window faster than an object, whose properties would have to be read one by one here.
+struct ChannelMessage {
+    std::string command;
+    std::string arguments;
+};
+
 // The whole string, by its length: a page's string may hold a NUL, and reading it as a C string
 // would end it there ("read_session\0" would be taken for "read_session").
-std::optional<std::string> string_property(JSCValue* object, char const* name) {
-    if (!jsc_value_is_object(object))
+std::optional<ChannelMessage> read_message(JSCValue* message) {
+    if (!jsc_value_is_string(message))
         return std::nullopt;
-    auto property = glib::adopt(jsc_value_object_get_property(object, name));
-    if (!jsc_value_is_string(property.get()))
-        return std::nullopt;
-    glib::GBytesPtr bytes(jsc_value_to_string_as_bytes(property.get()));
+    glib::GBytesPtr bytes(jsc_value_to_string_as_bytes(message));
     if (!bytes)
         return std::nullopt;
     gsize size = 0;
     auto const* data = static_cast<char const*>(g_bytes_get_data(bytes.get(), &size));
-    return std::string(data != nullptr ? data : "", size);
+    std::string_view text(data != nullptr ? data : "", size);
+    auto const end_of_arguments = text.find('\n');
+    if (end_of_arguments == std::string_view::npos)
+        return std::nullopt;
+    return ChannelMessage{std::string(text.substr(end_of_arguments + 1)), std::string(text.substr(0, end_of_arguments))};
 }
 
 } // namespace
@@ -169,28 +179,27 @@ void DesktopView::add_initialization_script(std::string const& source) {
 }
 
 void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
-    auto command = string_property(message, "command");
-    auto arguments = string_property(message, "args");
-    auto reply = CommandReply::create(command.value_or(""), script_reply, jsc_value_get_context(message));
+    auto request = read_message(message);
+    auto reply = CommandReply::create(request ? request->command : "", script_reply, jsc_value_get_context(message));
     try {
-        if (!command || !arguments)
+        if (!request)
             return reply.reject("Invalid desktop request");
         // Checked before anything reads the text: a page must not make any thread parse megabytes.
-        if (command->size() + arguments->size() > MAX_REQUEST_BYTES)
+        if (request->command.size() + request->arguments.size() > MAX_REQUEST_BYTES)
             return reply.reject(REQUEST_TOO_LARGE_TEXT);
         // The command's row, looked up once, with its permission checked here on the main thread.
-        auto admitted = m_routing.admit(*command, m_label, m_committed_url);
+        auto admitted = m_routing.admit(request->command, m_label, m_committed_url);
         if (!admitted)
             return reply.reject(admitted.error().text);
         CommandRow const& row = **admitted;
-        IncomingCommand incoming{*command, std::move(*arguments), m_label, m_committed_url, reply};
+        IncomingCommand incoming{request->command, std::move(request->arguments), m_label, m_committed_url, reply};
         if (row.pool == CommandPool::Shell)
             return run_framework_command(std::move(incoming));
         if (!m_routing.invoke(row, std::move(incoming)))
-            reply.reject(m_routing.not_found_text(*command));
+            reply.reject(m_routing.not_found_text(request->command));
     } catch (...) {
         // Nothing may unwind into WebKit; the page still gets its one answer.
-        reply.reject("Command " + command.value_or("") + " failed");
+        reply.reject("Command " + reply.command() + " failed");
     }
 }
 

@@ -31,9 +31,10 @@
             return;
         }
         const id = request.id;
-        if (typeof id !== 'number' || typeof request.command !== 'string')
+        if (typeof id !== 'number' || typeof request.command !== 'string' || typeof args !== 'string')
             return;
-        handler.postMessage({ command: request.command, args }).then(
+        // One string: the arguments' JSON text (which holds no line feed), a line feed, the name.
+        handler.postMessage(args + '\n' + request.command).then(
             (text) => {
                 try {
                     answer(id, JSON.parse(text));
