@@ -23,10 +23,14 @@ void AppTest::renew_app(AppSettings settings) {
 AppTest::~AppTest() { app.reset(); }
 
 std::optional<Answer> AppTest::call(std::string command, nlohmann::json args, std::string label) {
+    return call_text(std::move(command), args.dump(), std::move(label));
+}
+
+std::optional<Answer> AppTest::call_text(std::string command, std::string arguments, std::string label) {
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
     auto calls = std::make_shared<std::atomic<int>>(0);
-    Request request{std::move(command), args.dump(), std::move(label), [answered, calls](Answer answer) {
+    Request request{std::move(command), std::move(arguments), std::move(label), [answered, calls](Answer answer) {
                         if (calls->fetch_add(1) == 0)
                             answered->set_value(std::move(answer));
                     }};

@@ -34,6 +34,8 @@ protected:
     // (in which case the responder must never be called).
     std::optional<Answer> call(std::string command, nlohmann::json args = nlohmann::json::object(),
                                std::string label = "quivra");
+    // The same with the argument text as the page sent it, still unparsed.
+    std::optional<Answer> call_text(std::string command, std::string arguments, std::string label = "quivra");
 
     // Shorthands: the answer text of a rejection, the JSON text of a success.
     std::string rejection(std::string command, nlohmann::json args, std::string label);

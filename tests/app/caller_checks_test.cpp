@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/channel/caller_checks.h"
+#include "core/config/permissions.h"
 
 namespace vrel::test {
 namespace {
@@ -144,6 +145,46 @@ TEST_F(CallerChecksTest, the_tab_bar_gets_origem_nao_autorizada_from_every_guard
         SCOPED_TRACE(name);
         nlohmann::json args = {{"value", "v"}, {"title", "t"}, {"url", "u"}, {"action", "a"}};
         EXPECT_EQ(rejection(name, args, "quivra"), REFUSED);
+    }
+}
+
+// Where a page is, the permission table on the main thread and the caller checks on the command's
+// pool decide by one rule: a page one admits as local or as the web system's, the other does too.
+TEST_F(CallerChecksTest, the_permission_table_and_the_caller_checks_place_every_page_alike) {
+    std::string const urls[] = {
+        LOCAL_URL,
+        "vrel://localhost/recovery.html",
+        "vrel://localhost:8080/index.html",
+        "vrel://user@localhost/index.html",
+        "VREL://LOCALHOST/index.html",
+        "vrel://localhost./index.html",
+        "vrel://other/index.html",
+        "http://vrel.localhost/index.html",
+        "https://vrel.localhost/index.html",
+        QUIVRA_URL,
+        "https://quivra.vrel.com.br:443/x",
+        "https://QUIVRA.vrel.com.br/x",
+        "blob:https://quivra.vrel.com.br/1b2c-3d",
+        "http://quivra.vrel.com.br/x",
+        "https://quivra.vrel.com.br:8443/x",
+        "https://quivra.vrel.com.br.example.com/",
+        "https://evil.example\\@quivra.vrel.com.br/",
+        "https://example.com/",
+        "about:blank",
+        "data:text/html,x",
+    };
+    add_tab_record("tab-0");
+    for (auto const& url : urls) {
+        SCOPED_TRACE(url);
+        host.set_view("tab-0", url);
+        host.set_view("quivra", url);
+        EXPECT_EQ(admit_command("open_quivra", "tab-0", url).has_value(),
+                  ensure_quivra_origin(*app, "tab-0", LocalOrigin::Admitted).has_value());
+        EXPECT_EQ(admit_command("read_session", "tab-0", url).has_value(),
+                  ensure_quivra_origin(*app, "tab-0", LocalOrigin::NotAdmitted).has_value());
+        EXPECT_EQ(admit_command("tabs_snapshot", "quivra", url).has_value(), ensure_local_bar(*app, "quivra").has_value());
+        EXPECT_EQ(admit_command("workspace_sync", "tab-0", url).has_value(),
+                  ensure_workspace_origin(*app, "tab-0").has_value());
     }
 }
 

@@ -1,9 +1,13 @@
 #include "app_fixture.h"
 
 #include "core/app/command_arguments.h"
+#include "core/channel/command_table.h"
 
 #include <array>
+#include <future>
+#include <latch>
 #include <string_view>
+#include <vector>
 
 namespace vrel::test {
 namespace {
@@ -51,6 +55,82 @@ TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
     ASSERT_TRUE(static_cast<bool>(request.respond));
     request.respond(rejection_answer("not found"));
     EXPECT_TRUE(answered);
+}
+
+TEST(CommandRows, the_commands_that_wait_for_a_person_or_another_process_run_on_the_blocking_pool) {
+    std::vector<std::string_view> blocking;
+    for (auto const& row : command_rows())
+        if (row.pool == CommandPool::Blocking)
+            blocking.push_back(row.name);
+    EXPECT_EQ(blocking, (std::vector<std::string_view>{"desktop_audio_capabilities", "desktop_audio_release",
+                                                       "desktop_audio_acknowledge_recovery", "desktop_audio_acquire",
+                                                       "workspace_confirm_close"}));
+}
+
+// A command is posted once, to its row's pool, and everything of it runs there: a command of the
+// blocking pool needs no worker at all, so it answers while every worker is taken.
+TEST_F(DispatchTest, a_command_of_the_blocking_pool_answers_while_every_worker_is_busy) {
+    auto const workers = static_cast<std::ptrdiff_t>(app->runtime().worker_threads());
+    std::latch busy(workers);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    for (std::ptrdiff_t i = 0; i < workers; ++i)
+        app->runtime().spawn([&busy, released] {
+            busy.count_down();
+            released.wait();
+        });
+    busy.wait();
+    struct Release {
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    } release_at_end{release};
+
+    for (auto const& row : command_rows()) {
+        if (row.pool != CommandPool::Blocking)
+            continue;
+        SCOPED_TRACE(row.name);
+        auto answer = call(std::string(row.name), nlohmann::json::object(), "stranger");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_FALSE(answer->success);
+    }
+}
+
+TEST_F(DispatchTest, the_row_found_already_starts_the_command_without_a_second_lookup) {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    auto future = answered->get_future();
+    // The row decides, not the request's name.
+    invoke_handler(*app, *find_command_row("desktop_version"),
+                   Request{"no_such_command", "{}", "quivra", [answered](Answer answer) { answered->set_value(answer); }});
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(future.get(), success_answer("\"1.0.3\""));
+}
+
+// The argument text reaches the command's task unparsed: the task parses it, and a text that is no
+// JSON reads as no arguments, which the command's own decoding then refuses (or, for a command
+// without arguments, ignores).
+TEST_F(DispatchTest, the_task_parses_the_argument_text_and_anything_but_json_is_no_arguments) {
+    struct Case {
+        char const* command;
+        char const* arguments;
+        bool success;
+        char const* text; // the rejection's text, or the success's JSON
+    };
+    Case const cases[] = {
+        {"tabs_action", "not json", false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", "", false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", "[\"action\"]", false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", "{\"action\":7}", false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", "{\"action\":\"new\"", false, "Argumento inválido para o comando tabs_action: action"},
+        {"desktop_version", "not json", true, "\"1.0.3\""},
+        {"desktop_version", "{\"extra\":[1,2,3]}", true, "\"1.0.3\""},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.command) + " " + test.arguments);
+        auto answer = call_text(test.command, test.arguments, "quivra");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->success, test.success);
+        EXPECT_EQ(answer->json, test.success ? std::string(test.text) : json_text(test.text));
+    }
 }
 
 TEST_F(DispatchTest, a_caller_that_fails_the_check_gets_its_text_and_the_body_never_runs) {

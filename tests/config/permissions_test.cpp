@@ -1,3 +1,4 @@
+#include "core/channel/command_table.h"
 #include "core/config/identity.h"
 #include "core/config/permissions.h"
 
@@ -171,6 +172,92 @@ TEST(PermissionTable, remote_grants_need_the_exact_web_system_origin) {
                                  "https://evil.example\\@quivra.vrel.com.br/", "about:blank", "", "null"}) {
         EXPECT_FALSE(vrel::admit_command("desktop_ready", "tab-0", url)) << url;
     }
+}
+
+// The allow permission of a command: the program's "allow-…", or the framework's own.
+std::string allow_permission_of(std::string_view command) {
+    if (command == "plugin:event|listen")
+        return "core:event:allow-listen";
+    if (command == "plugin:event|unlisten")
+        return "core:event:allow-unlisten";
+    if (command == "plugin:window|start_dragging")
+        return "core:window:allow-start-dragging";
+    std::string dashed(command);
+    std::ranges::replace(dashed, '_', '-');
+    return "allow-" + dashed;
+}
+
+// The permission table is the command rows seen from the callers' side: each row's admitted
+// callers are the capabilities that grant it, nothing is granted without a row, and only the
+// framework rows are without a task.
+TEST(PermissionTable, is_derived_from_the_command_rows) {
+    auto const rows = vrel::command_rows();
+    ASSERT_EQ(rows.size(), 27u);
+    std::vector<std::string_view> program;
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.task != nullptr)
+            program.push_back(row.name);
+        else
+            EXPECT_EQ(row.pool, vrel::CommandPool::Shell);
+        auto const grants = vrel::resolved_grants();
+        auto const found = std::ranges::find(grants, row.name, &vrel::ResolvedGrant::command);
+        ASSERT_NE(found, grants.end());
+        vrel::Grants admitted = vrel::Grants::None;
+        for (auto const* capability : found->capabilities)
+            admitted = admitted | capability->grant;
+        EXPECT_EQ(admitted, row.admitted);
+        auto const permission = allow_permission_of(row.name);
+        for (auto const& capability : vrel::capabilities())
+            EXPECT_EQ(std::ranges::count(capability.permissions, permission), vrel::holds(row.admitted, capability.grant) ? 1 : 0)
+                << capability.identifier;
+    }
+    std::ranges::sort(program);
+    EXPECT_TRUE(std::ranges::equal(program, vrel::program_command_names()));
+    std::vector<std::string_view> framework;
+    for (auto const& row : rows)
+        if (row.task == nullptr)
+            framework.push_back(row.name);
+    EXPECT_EQ(framework, (std::vector<std::string_view>{vrel::EVENT_LISTEN_COMMAND, vrel::EVENT_UNLISTEN_COMMAND,
+                                                        vrel::WINDOW_DRAGGING_COMMAND}));
+}
+
+TEST(PermissionTable, names_the_framework_commands_by_the_frameworks_own_permissions) {
+    auto const capabilities = vrel::capabilities();
+    auto framework = [](vrel::Capability const& capability) {
+        std::vector<std::string_view> found;
+        for (auto permission : capability.permissions)
+            if (permission.starts_with("core:"))
+                found.push_back(permission);
+        return found;
+    };
+    EXPECT_EQ(framework(capabilities[0]), (std::vector<std::string_view>{"core:event:allow-listen", "core:event:allow-unlisten"}));
+    EXPECT_EQ(framework(capabilities[1]), (std::vector<std::string_view>{"core:event:allow-listen", "core:event:allow-unlisten",
+                                                                         "core:window:allow-start-dragging"}));
+    EXPECT_TRUE(framework(capabilities[2]).empty());
+    EXPECT_EQ(capabilities[1].permissions.front(), "allow-check-desktop-update");
+    EXPECT_EQ(capabilities[2].permissions, (std::vector<std::string_view>{"allow-desktop-version", "allow-diagnostic-exit",
+                                                                          "allow-diagnostic-status", "allow-open-quivra",
+                                                                          "allow-tab-shortcut"}));
+}
+
+// The one lookup of a request: the admission finds the row and hands it on.
+TEST(PermissionTable, an_admitted_call_gives_the_row_it_found) {
+    auto const snapshot = vrel::admit_command("tabs_snapshot", "quivra", "vrel://localhost/index.html");
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(*snapshot, vrel::find_command_row("tabs_snapshot"));
+    EXPECT_EQ((*snapshot)->pool, vrel::CommandPool::Worker);
+    EXPECT_NE((*snapshot)->task, nullptr);
+
+    auto const dragging = vrel::admit_command("plugin:window|start_dragging", "quivra", "vrel://localhost/index.html");
+    ASSERT_TRUE(dragging.has_value());
+    EXPECT_EQ((*dragging)->name, "plugin:window|start_dragging");
+    EXPECT_EQ((*dragging)->pool, vrel::CommandPool::Shell);
+    EXPECT_EQ((*dragging)->task, nullptr);
+
+    auto const audio = vrel::admit_command("desktop_audio_acquire", "tab-0", std::string(vrel::QUIVRA_ORIGIN) + "/app");
+    ASSERT_TRUE(audio.has_value());
+    EXPECT_EQ((*audio)->pool, vrel::CommandPool::Blocking);
 }
 
 TEST(LabelPattern, star_matches_any_run_of_characters) {

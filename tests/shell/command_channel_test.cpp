@@ -161,6 +161,38 @@ TEST_F(CommandChannel, ACommandNameHoldingANulIsNoCommand) {
     EXPECT_TRUE(shared->commands.calls.empty());
 }
 
+// The bridge posts one string to the window: the arguments' JSON text, a line feed, and the name,
+// which is the whole rest. The window reads nothing else.
+TEST_F(CommandChannel, TheWindowTakesOnlyTheBridgesOneStringForm) {
+    TestView bar(shared->context, shared->routing, "quivra");
+    page_at(bar, LOCAL_PAGE);
+    struct Case {
+        Json message;
+        Json answer;
+    };
+    auto const invalid = Json{{"ok", false}, {"error", "Invalid desktop request"}};
+    Case const cases[] = {
+        {"{}\ntabs_snapshot", {{"ok", true}, {"value", {{"command", "tabs_snapshot"}, {"args", Json::object()}}}}},
+        {"{\"action\":\"new\"}\ntabs_action",
+         {{"ok", true}, {"value", {{"command", "tabs_action"}, {"args", {{"action", "new"}}}}}}},
+        {"{}\ntabs_snapshot\n", {{"ok", false}, {"error", "Command tabs_snapshot\n not allowed by ACL"}}},
+        {"{}\ntabs_action\ntabs_snapshot", {{"ok", false}, {"error", "Command tabs_action\ntabs_snapshot not allowed by ACL"}}},
+        {"tabs_snapshot", invalid},
+        {"", invalid},
+        {{{"command", "tabs_snapshot"}, {"args", "{}"}}, invalid},
+        {42, invalid},
+        {nullptr, invalid},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.message.dump());
+        auto text = call_script(bar.view().web_view(), "bridge_post.js", {{"message", test.message.dump()}},
+                                "vrel-desktop-bridge");
+        EXPECT_EQ(Json::parse(text, nullptr, false), test.answer) << text;
+    }
+    ASSERT_EQ(shared->commands.calls.size(), 2u);
+    EXPECT_EQ(shared->commands.calls[1].arguments_json, R"({"action":"new"})");
+}
+
 TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
     TestView tab(shared->context, shared->routing, "tab-0");
     page_at(tab, OTHER_SITE_PAGE);

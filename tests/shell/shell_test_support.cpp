@@ -163,7 +163,8 @@ bool wait_until_loaded(DesktopView const& view) {
     return run_until([&] { return !view.committed_url().empty() && !webkit_web_view_is_loading(view.web_view()); });
 }
 
-std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments) {
+std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments,
+                        char const* world) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     for (auto const& [name, value] : arguments)
@@ -176,7 +177,7 @@ std::string call_script(WebKitWebView* view, std::string const& script, std::map
     auto outcome = std::make_shared<Outcome>();
     auto body = read_test_file(script);
     webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, g_variant_builder_end(&builder), nullptr, script.c_str(), nullptr,
+        view, body.c_str(), -1, g_variant_builder_end(&builder), world, script.c_str(), nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
             auto& outcome = **holder;

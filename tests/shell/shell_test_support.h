@@ -74,9 +74,11 @@ public:
     void menu_item_chosen(std::string_view item_id) override;
 };
 
-// Runs the function body in tests/shell/pages/`script` in the page world of the view's top frame
-// with string arguments, and returns the string it resolves with.
-std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments);
+// Runs the function body in tests/shell/pages/`script` in the view's top frame with string
+// arguments, and returns the string it resolves with. The page world, or the script world named
+// `world`.
+std::string call_script(WebKitWebView* view, std::string const& script, std::map<std::string, std::string> const& arguments,
+                        char const* world = nullptr);
 
 // Waits until the view has committed a document and is done loading.
 bool wait_until_loaded(DesktopView const& view);
