@@ -2,11 +2,15 @@
 // custom URI scheme, and a script-message echo with reply. Nothing of the program is linked in.
 //
 //   bare_webkit window [--t0 NS]   show the window; print "load_ms X" at the page's load event
-//   bare_webkit tab URL            the window with two views, as the program shows a tab: the
-//                                  local bar page (44 pixels high) above a view that loads URL
+//   bare_webkit tab URL [--t0 NS]  the window with two views, as the program shows a tab: the
+//                                  local bar page (44 pixels high) above a view that loads URL;
+//                                  with NS, prints the stages of its start-up as the production
+//                                  side's timeline does ("stage KEY MS", start_up_timeline.h)
 //   bare_webkit echo COUNT         run COUNT sequential round trips; print their statistics
 //
 // NS is a CLOCK_MONOTONIC time in nanoseconds taken by the caller just before the exec.
+
+#include "start_up_timeline.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,6 +35,7 @@ struct GObjectUnref {
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 constexpr char const* SCHEME = "bare";
+constexpr char const* BAR_PAGE = "window.html";
 
 long long monotonic_ns() {
     timespec now {};
@@ -109,7 +114,7 @@ WebKitWebView* make_view(Bench& bench) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bare_webkit window [--t0 NS] | bare_webkit tab URL | bare_webkit echo COUNT\n");
+    std::fprintf(stderr, "usage: bare_webkit window [--t0 NS] | bare_webkit tab URL [--t0 NS] | bare_webkit echo COUNT\n");
     return 2;
 }
 
@@ -136,6 +141,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Installed at the same point as on the production side: after GTK's start, before any view.
+    std::unique_ptr<vrel::bench::StartUpTimeline> timeline;
+    if (bench.mode == "tab" && bench.t0_ns != 0)
+        timeline = vrel::bench::StartUpTimeline::install(bench.t0_ns, std::string(SCHEME) + "://localhost/" + BAR_PAGE);
+
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Bare WebKit");
     gtk_window_set_default_size(GTK_WINDOW(window), 1366, 900);
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
     } else {
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     }
-    std::string page = bench.mode == "echo" ? "echo.html?count=" + std::to_string(bench.count) : "window.html";
+    std::string page = bench.mode == "echo" ? "echo.html?count=" + std::to_string(bench.count) : BAR_PAGE;
     webkit_web_view_load_uri(view, (std::string(SCHEME) + "://localhost/" + page).c_str());
     gtk_widget_show_all(window);
     gtk_main();
