@@ -20,6 +20,21 @@ def curl(world, url):
     return int(code), body
 
 
+def check_request_times(double):
+    """Each of the two curl requests came on a connection of its own, which the double accepted
+    and secured before the request arrived, and was answered after it arrived."""
+    connections = {c.number: c for c in double.connections()}
+    requests = double.requests()
+    answered = {id(a.request): a for a in double.answered()}
+    expect(len(connections) == 2 and sorted(r.connection for r in requests) == sorted(connections),
+           f"the requests name the connections {[r.connection for r in requests]}, the double has {connections}")
+    for request in requests:
+        connection = connections[request.connection]
+        answer = answered.get(id(request))
+        expect(answer is not None and connection.accepted_at <= connection.secured_at <= request.at <= answer.at,
+               f"{request.host}: accepted, secured, arrived, answered out of order: {connection}, {request.at}, {answer}")
+
+
 def case(world):
     code, body = curl(world, QUIVRA_ORIGIN + "/")
     expect(code == 200 and "Quivra de teste" in body, f"web system double answered {code}")
@@ -27,6 +42,7 @@ def case(world):
     expect(code == 404, f"update host double answered {code}")
     hosts = [r.host for r in world.double.requests()]
     expect(hosts == [QUIVRA_HOST, UPDATE_HOST], f"double saw {hosts}")
+    check_request_times(world.double)
 
     # Outside names do not resolve and nothing outside the namespace is reachable.
     outside = subprocess.run(["curl", "-sS", "--max-time", "5", "https://example.com/"],

@@ -1,7 +1,9 @@
 """HTTPS doubles answering at the program's real origins inside the case's namespace.
 
 One server listens on port 443 for every host name of /etc/hosts; it picks the answer by the
-request's Host header and path, and records every request it receives.
+request's Host header and path, and records every request it receives, the connection that carried
+it and when it was answered; of each connection, when it was accepted and when its TLS handshake
+was done (the benchmarks' timelines read these times).
 """
 
 import http.server
@@ -41,6 +43,15 @@ class Answer:
 
 
 @dataclass(frozen=True)
+class Connection:
+    """A connection the double accepted; times are time.monotonic() seconds."""
+    number: int
+    accepted_at: float
+    # When the TLS handshake was done, before the first request could be read.
+    secured_at: float
+
+
+@dataclass(frozen=True)
 class Request:
     method: str
     host: str
@@ -48,9 +59,19 @@ class Request:
     headers: dict
     body: bytes
     at: float = field(default_factory=time.monotonic)
+    # The number of the Connection that carried it.
+    connection: int = 0
 
     def json(self):
         return json.loads(self.body.decode("utf-8"))
+
+
+@dataclass(frozen=True)
+class Answered:
+    """When the double began to write the answer to a request (after any delay or hold)."""
+    request: Request
+    status: int
+    at: float = field(default_factory=time.monotonic)
 
 
 def page(name, status=200):
@@ -72,12 +93,45 @@ def fake_web_system():
     }
 
 
+class _TlsServer(http.server.ThreadingHTTPServer):
+    """Accepts each TCP connection and does its TLS handshake in the accepting thread, as a
+    listening TLS socket does, and notes both times."""
+
+    daemon_threads = True
+
+    def __init__(self, address, handler, context, on_connection):
+        super().__init__(address, handler)
+        self._context = context
+        self._on_connection = on_connection
+        self._numbers = {}
+
+    def get_request(self):
+        plain, peer = self.socket.accept()
+        accepted_at = time.monotonic()
+        try:
+            secured = self._context.wrap_socket(plain, server_side=True)
+        except OSError:
+            plain.close()
+            raise
+        self._numbers[secured] = self._on_connection(accepted_at, time.monotonic())
+        return secured, peer
+
+    def connection_number(self, request):
+        return self._numbers.get(request, 0)
+
+    def shutdown_request(self, request):
+        self._numbers.pop(request, None)
+        super().shutdown_request(request)
+
+
 class HttpsDouble:
     """Thread-hosted HTTPS server. Use as a context manager; stops on exit."""
 
     def __init__(self, certificates, routes=None, port=443, address="0.0.0.0"):
         self._routes = dict(routes or {})
         self._requests = []
+        self._connections = []
+        self._answered = []
         self._orders = []
         self._ordered_document = None
         self._loaded_document = None
@@ -95,12 +149,15 @@ class HttpsDouble:
                 body = self.rfile.read(length) if length else b""
                 host = (self.headers.get("Host") or "").split(":")[0]
                 path = self.path.split("?")[0]
-                double._record(Request(self.command, host, self.path, dict(self.headers), body))
+                request = Request(self.command, host, self.path, dict(self.headers), body,
+                                  connection=self.server.connection_number(self.request))
+                double._record(request)
                 answer = double._answer(host, path, self.path)
                 if answer.delay:
                     time.sleep(answer.delay)
                 if answer.hold is not None:
                     answer.hold.wait(60)
+                double._record_answered(Answered(request, answer.status))
                 self.send_response(answer.status)
                 self.send_header("Content-Type", answer.content_type)
                 self.send_header("Content-Length", str(len(answer.body)))
@@ -115,9 +172,7 @@ class HttpsDouble:
 
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certificates.server_certificate, certificates.server_key)
-        self._server = http.server.ThreadingHTTPServer((address, port), Handler)
-        self._server.daemon_threads = True
-        self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
+        self._server = _TlsServer((address, port), Handler, context, self._record_connection)
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 
     def __enter__(self):
@@ -179,6 +234,24 @@ class HttpsDouble:
                 if isinstance(report, dict) and report.get("kind") == "loaded" and report.get("document"):
                     self._loaded_document = report["document"]
             self._condition.notify_all()
+
+    def _record_connection(self, accepted_at, secured_at):
+        with self._condition:
+            connection = Connection(len(self._connections) + 1, accepted_at, secured_at)
+            self._connections.append(connection)
+            return connection.number
+
+    def _record_answered(self, answered):
+        with self._condition:
+            self._answered.append(answered)
+
+    def connections(self):
+        with self._condition:
+            return list(self._connections)
+
+    def answered(self):
+        with self._condition:
+            return list(self._answered)
 
     def requests(self, host=None):
         with self._condition:
