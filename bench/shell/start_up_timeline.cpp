@@ -158,9 +158,10 @@ void StartUpTimeline::handle_load_changed(WebKitWebView* web_view, WebKitLoadEve
         return;
     // A load's start belongs to the navigation last asked for: the view's own address may still be
     // an earlier one, or empty, then. Once committed, the view's address is the load's.
-    std::string const uri = event == WEBKIT_LOAD_STARTED && !view->asked_uri.empty()
-                                ? view->asked_uri
-                                : std::string(webkit_web_view_get_uri(web_view) ? webkit_web_view_get_uri(web_view) : "");
+    char const* shown = webkit_web_view_get_uri(web_view);
+    std::string uri = shown != nullptr ? shown : "";
+    if (event == WEBKIT_LOAD_STARTED && !view->asked_uri.empty())
+        uri = view->asked_uri;
     switch (classify(*view, uri)) {
     case Role::Bar:
         stamp(std::string("bar.load.") + stage);

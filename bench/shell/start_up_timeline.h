@@ -24,8 +24,8 @@
 //   tab.listen|desktop_ready|workspace_connect|workspace_sync   the page's first request of that
 //                               name (listen: "plugin:event|listen")
 //   process.N                   the N-th web process of the run is launched
-// A view's role is known at its first load: the view that first loads the bar page is the bar,
-// any other is the tab.
+// A view's role is known at its first navigation (put to its policy, or its first load's start):
+// the view whose first address is the bar page is the bar, any other is the tab.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
