@@ -140,6 +140,10 @@ class HttpsDouble:
 
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
+            # An answer goes out in two writes (head, then body); with Nagle's algorithm the body
+            # would wait for the client's delayed acknowledgement, some 40 ms a time, which no web
+            # server the program meets does.
+            disable_nagle_algorithm = True
 
             def log_message(self, *args):
                 pass
