@@ -93,12 +93,11 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     update::install_updater(*desktop->app, desktop->configuration);
 
     set_default_icons(desktop->configuration);
-    auto const& diagnostic_dir = desktop->app->desktop().diagnostic_dir;
+    auto const& desktop_state = desktop->app->desktop();
     DesktopOptions options;
-    if (diagnostic_dir) {
-        options.web_view_data_directory = *diagnostic_dir / "webview";
+    options.web_view_data_directory = desktop_state.web_view_data_directory();
+    if (desktop_state.diagnostic_dir)
         options.visibility = InitialVisibility::FromStore;
-    }
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
     options.pages = configured_page_server(desktop->configuration);
     options.routing = app_routing(*desktop->app);

@@ -19,7 +19,7 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
                                                          std::make_unique<CommandRouting>(std::move(options.routing)),
                                                          *options.events));
-    auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, MAIN_WINDOW_LABEL);
+    auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, ViewId::TabBar);
     auto* self = shell.get();
     shell->m_main_window =
         MainWindow::create(std::move(tab_bar),
@@ -34,10 +34,9 @@ DesktopShell::~DesktopShell() {
     if (m_committed_urls != nullptr)
         m_committed_urls->clear();
     // Child views go before the window that holds them.
-    m_child_position_signal.reset();
-    for (auto& [label, child] : m_children)
-        if (GtkWidget* parent = gtk_widget_get_parent(child.view->widget()))
-            gtk_container_remove(GTK_CONTAINER(parent), child.view->widget());
+    for (auto& [id, child] : m_children)
+        if (GtkWidget* parent = gtk_widget_get_parent(child->widget()))
+            gtk_container_remove(GTK_CONTAINER(parent), child->widget());
     m_children.clear();
 }
 
@@ -80,97 +79,60 @@ void DesktopShell::publish_committed_urls(CommittedUrls* urls) {
     if (urls == nullptr || m_main_window_gone || !m_main_window)
         return;
     urls->set(m_main_window->tab_bar().label(), m_main_window->tab_bar().committed_url());
-    for (auto const& [label, child] : m_children)
-        urls->set(label, child.view->committed_url());
+    for (auto const& [id, child] : m_children)
+        urls->set(child->label(), child->committed_url());
 }
 
 void DesktopShell::handle_main_window_gone() {
     m_main_window_gone = true;
     if (m_committed_urls != nullptr)
         m_committed_urls->clear();
-    // GTK has destroyed the child views' widgets with the window: the views go now, and the
-    // overlay's position handler with them.
-    m_child_position_signal.reset();
+    // GTK has destroyed the child views' widgets with the window: the views go now.
     m_children.clear();
     request_exit(0);
 }
 
-DesktopView* DesktopShell::find_view(std::string_view label) const {
+DesktopView* DesktopShell::find_view(ViewId view) const {
     if (m_main_window_gone || !m_main_window)
         return nullptr;
-    if (m_main_window->tab_bar().label() == label)
+    if (m_main_window->tab_bar().id() == view)
         return &m_main_window->tab_bar();
-    auto child = m_children.find(label);
-    return child != m_children.end() ? child->second.view.get() : nullptr;
+    auto child = m_children.find(view);
+    return child != m_children.end() ? child->second.get() : nullptr;
 }
-
-void DesktopShell::emit(std::string_view label, std::string const& event, std::string const& payload_json) {
-    if (auto* view = find_view(label))
-        view->emit(event, payload_json);
-}
-
-// The overlay asks where each child view goes: exactly at its bounds, in window coordinates.
-struct DesktopShellSignals {
-    static gboolean on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* area, gpointer self) noexcept {
-        auto& shell = *static_cast<DesktopShell*>(self);
-        for (auto const& [label, child] : shell.m_children) {
-            if (child.view->widget() != widget)
-                continue;
-            *area = GdkRectangle{child.bounds.x, child.bounds.y, std::max(child.bounds.width, 1),
-                                 std::max(child.bounds.height, 1)};
-            return TRUE;
-        }
-        return FALSE;
-    }
-};
 
 Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     assert_main_thread();
-    if (m_main_window_gone || options.window_label != MAIN_WINDOW_LABEL)
+    if (m_main_window_gone || options.window_label != MAIN_LABEL)
         return fail("Janela não encontrada: " + options.window_label);
-    if (find_view(options.label) != nullptr)
+    auto const id = view_from_label(options.label);
+    if (!id || !is_tab_view(*id))
+        return fail("Visualização desconhecida: " + options.label);
+    if (find_view(*id) != nullptr)
         return fail("Já existe uma visualização com o rótulo " + options.label);
     if (options.data_directory && options.data_directory != m_data_directory)
         return fail("Pasta de dados não suportada: " + options.data_directory->string());
-    if (!m_child_position_signal) {
-        GtkWidget* overlay = m_main_window->content_area();
-        m_child_position_signal = std::make_unique<glib::SignalConnection>(
-            overlay, g_signal_connect(overlay, "get-child-position", G_CALLBACK(DesktopShellSignals::on_child_position), this));
-    }
-    auto view = DesktopView::create(m_context, *m_routing, m_events, options.label);
+    auto view = DesktopView::create(m_context, *m_routing, m_events, *id);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
-    GtkWidget* widget = view->widget();
     watch_commits(*view);
-    m_children.emplace(options.label, ChildView{std::move(view), options.bounds});
-    gtk_overlay_add_overlay(GTK_OVERLAY(m_main_window->content_area()), widget);
-    m_main_window->add_resize_edges(widget);
-    gtk_widget_show(widget);
-    m_children.find(options.label)->second.view->load(options.url);
+    auto& child = *m_children.emplace(*id, std::move(view)).first->second;
+    m_main_window->add_child_view(child);
+    gtk_widget_show(child.widget());
+    child.load(options.url);
     return {};
 }
 
-Result<void> DesktopShell::close_child_view(std::string_view label) {
+Result<void> DesktopShell::close_child_view(ViewId view) {
     assert_main_thread();
-    auto child = m_children.find(label);
+    auto child = m_children.find(view);
     if (child == m_children.end())
-        return fail("Visualização não encontrada: " + std::string(label));
-    if (GtkWidget* parent = gtk_widget_get_parent(child->second.view->widget()))
-        gtk_container_remove(GTK_CONTAINER(parent), child->second.view->widget());
+        return fail("Visualização não encontrada: " + std::string(view_label(view)));
+    if (GtkWidget* parent = gtk_widget_get_parent(child->second->widget()))
+        gtk_container_remove(GTK_CONTAINER(parent), child->second->widget());
     m_children.erase(child);
     if (m_committed_urls != nullptr)
-        m_committed_urls->erase(label);
-    return {};
-}
-
-Result<void> DesktopShell::set_child_bounds(std::string_view label, ViewBounds bounds) {
-    assert_main_thread();
-    auto child = m_children.find(label);
-    if (child == m_children.end())
-        return fail("Visualização não encontrada: " + std::string(label));
-    child->second.bounds = bounds;
-    if (!m_main_window_gone)
-        gtk_widget_queue_resize(m_main_window->content_area());
+        m_committed_urls->erase(view_label(view));
     return {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The running desktop on the main thread: the shared web context, the main window with its
-// tab bar view, the views by label, and the exit code the event loop ends with.
+// tab bar view, the views by id, and the exit code the event loop ends with.
 //
 // Main thread only; other threads reach it through post_to_main (the Host does that).
 
@@ -47,20 +47,16 @@ public:
     // Ends the event loop with `code` (the first request decides).
     void request_exit(int code);
 
-    // The view with this label, or null.
-    DesktopView* find_view(std::string_view label) const;
+    // The view `view`, or null while it does not exist.
+    DesktopView* find_view(ViewId view) const;
     // Main thread. Keeps `urls` up to date with every view's committed URL from now on (null:
     // stop); it must outlive the shell or be replaced first.
     void publish_committed_urls(CommittedUrls* urls);
-    // Sends the event to the view with that label, if it exists and listens to it.
-    void emit(std::string_view label, std::string const& event, std::string const& payload_json);
-
-    // Child views of the main window, placed in window coordinates above the tab bar's column.
-    // They share the shell's one web context. Each creation fails when the label is taken, the
+    // Child views of the main window, which fill the area under the tab bar (MainWindow). They
+    // share the shell's one web context. Each creation fails when the view exists already, the
     // window is gone or the view asks for a web-view data folder other than the shell's.
     Result<void> create_child_view(ChildViewOptions const& options);
-    Result<void> close_child_view(std::string_view label);
-    Result<void> set_child_bounds(std::string_view label, ViewBounds bounds);
+    Result<void> close_child_view(ViewId view);
 
     // How many child views the main window holds now.
     std::size_t child_view_count() const noexcept { return m_children.size(); }
@@ -79,13 +75,7 @@ private:
 
     WebContext m_context;
     std::optional<std::filesystem::path> m_data_directory;
-    struct ChildView {
-        std::unique_ptr<DesktopView> view;
-        ViewBounds bounds;
-    };
-    friend struct DesktopShellSignals;
-    std::map<std::string, ChildView, std::less<>> m_children;
-    std::unique_ptr<glib::SignalConnection> m_child_position_signal;
+    std::map<ViewId, std::unique_ptr<DesktopView>> m_children;
     std::unique_ptr<CommandRouting> m_routing;
     DesktopEvents& m_events;
     std::unique_ptr<MainWindow> m_main_window;

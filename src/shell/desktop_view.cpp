@@ -114,13 +114,13 @@ struct DesktopViewSignals {
     }
 };
 
-DesktopView::DesktopView(CommandRouting const& routing, DesktopEvents& events, std::string label)
-    : m_routing(routing), m_events(events), m_label(std::move(label)) {}
+DesktopView::DesktopView(CommandRouting const& routing, DesktopEvents& events, ViewId view)
+    : m_routing(routing), m_events(events), m_id(view), m_label(view_label(view)) {}
 
 std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, CommandRouting const& routing,
-                                                 DesktopEvents& events, std::string label) {
+                                                 DesktopEvents& events, ViewId id) {
     assert_main_thread();
-    std::unique_ptr<DesktopView> view(new DesktopView(routing, events, std::move(label)));
+    std::unique_ptr<DesktopView> view(new DesktopView(routing, events, id));
     view->m_content_manager = channel_content_manager();
     view->m_view = glib::adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                                      "user-content-manager",
@@ -295,16 +295,16 @@ void DesktopView::handle_load_changed(int event) {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             m_load_reported = true;
-            m_events.load_changed(m_label, LoadEvent::Started, current_uri(), ++m_navigation_id);
+            m_events.load_changed(m_id, LoadEvent::Started, current_uri(), ++m_navigation_id);
             return;
         case WEBKIT_LOAD_COMMITTED:
             handle_load_committed();
             if (m_load_reported)
-                m_events.load_changed(m_label, LoadEvent::Committed, current_uri(), m_navigation_id);
+                m_events.load_changed(m_id, LoadEvent::Committed, current_uri(), m_navigation_id);
             return;
         case WEBKIT_LOAD_FINISHED:
             if (std::exchange(m_load_reported, false))
-                m_events.load_changed(m_label, LoadEvent::Finished, current_uri(), m_navigation_id);
+                m_events.load_changed(m_id, LoadEvent::Finished, current_uri(), m_navigation_id);
             return;
         }
     });
@@ -319,7 +319,7 @@ bool DesktopView::handle_load_failed(char const* failing_uri, GError const* erro
     // put to DesktopEvents like any navigation, whose handler decides where it goes.
     if (error != nullptr && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
         guarded("load-failed", [&] {
-            m_events.navigation_requested(m_label, failing_uri != nullptr ? failing_uri : "",
+            m_events.navigation_requested(m_id, failing_uri != nullptr ? failing_uri : "",
                                           NavigationSource{.top_frame = true});
         });
     }
@@ -345,7 +345,7 @@ bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type)
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     webkit_policy_decision_ignore(decision);
-    guarded("decide-policy", [&] { m_events.new_window_requested(m_label, uri != nullptr ? uri : ""); });
+    guarded("decide-policy", [&] { m_events.new_window_requested(m_id, uri != nullptr ? uri : ""); });
     return true;
 }
 
@@ -362,7 +362,7 @@ bool DesktopView::handle_navigation_action(WebKitNavigationPolicyDecision* decis
     NavigationSource source{.top_frame = false,
                             .user_gesture = webkit_navigation_action_is_user_gesture(action) == TRUE};
     NavigationDecision const answer = guarded("decide-policy", NavigationDecision::Refuse,
-                                              [&] { return m_events.navigation_requested(m_label, uri, source); });
+                                              [&] { return m_events.navigation_requested(m_id, uri, source); });
     if (answer == NavigationDecision::Allow)
         return false;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -377,7 +377,7 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
         return false;
     char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     NavigationDecision const answer = guarded("decide-policy", NavigationDecision::Refuse, [&] {
-        return m_events.navigation_requested(m_label, uri != nullptr ? uri : "", NavigationSource{.top_frame = true});
+        return m_events.navigation_requested(m_id, uri != nullptr ? uri : "", NavigationSource{.top_frame = true});
     });
     if (answer == NavigationDecision::Allow)
         return false; // WebKit's default: shown when it can be
@@ -387,16 +387,16 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
 
 // window.open: reported, and no view is created (the caller answers null to WebKit).
 void DesktopView::handle_create(char const* uri) {
-    guarded("create", [&] { m_events.new_window_requested(m_label, uri != nullptr ? uri : ""); });
+    guarded("create", [&] { m_events.new_window_requested(m_id, uri != nullptr ? uri : ""); });
 }
 
 void DesktopView::handle_title_changed() {
     char const* title = webkit_web_view_get_title(m_view.get());
-    guarded("notify::title", [&] { m_events.title_changed(m_label, title != nullptr ? title : ""); });
+    guarded("notify::title", [&] { m_events.title_changed(m_id, title != nullptr ? title : ""); });
 }
 
 void DesktopView::handle_web_process_terminated() {
-    guarded("web-process-terminated", [&] { m_events.web_process_ended(m_label); });
+    guarded("web-process-terminated", [&] { m_events.web_process_ended(m_id); });
 }
 
 void DesktopView::handle_button_press(GdkEventButton const& event) {

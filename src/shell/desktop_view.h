@@ -1,5 +1,6 @@
 #pragma once
-// One web view of ours with its label and its end of the command channel.
+// One web view of ours, the shell's record of it: its id (ViewId), its label (the view's name in the
+// page channel, converted from the id once, here) and its end of the command channel.
 //
 // Each view has its own WebKitUserContentManager, so the manager that delivers a message names
 // the sending view: the label is never read from the message. The message handler lives in an
@@ -10,15 +11,19 @@
 // for the three framework commands, handled here.
 //
 // Every navigation, new-window, load, title and process event of the view goes to DesktopEvents,
-// which decides; the view only applies the answer. WebKitGTK does not say which frame a
-// navigation action is for, so the top frame's navigations are put to DesktopEvents where WebKit
-// names the top frame: when the response of its new document arrives (a refused one is dropped
-// and the page stays; its request has been sent by then), and when the engine cannot show the
-// address at all (mailto:, tel:, which never get a response). Subframes are never asked about.
+// under the view's id, which decides; the view only applies the answer. WebKitGTK does not say
+// which frame a navigation action is for, so the top frame's navigations are put to DesktopEvents
+// where WebKit names the top frame: when the response of its new document arrives (a refused one
+// is dropped and the page stays; its request has been sent by then). Navigations to an address the
+// engine cannot show at all (mailto:, tel:, another application's scheme, which never get a
+// response) are put to it before any load starts, whichever frame asked, with whether a person's
+// click or key started them. A subframe's navigation to an address the engine shows is not asked
+// about.
 //
 // Main thread only, like every GTK and WebKit object.
 
 #include "core/app/desktop_events.h"
+#include "core/app/view_id.h"
 #include "platform/glib/glib_handles.h"
 #include "shell/command_routing.h"
 
@@ -61,15 +66,17 @@ struct ButtonPress {
 
 class DesktopView {
 public:
-    // `routing` and `events` must outlive the view.
+    // The web view `view`. `routing` and `events` must outlive it.
     static std::unique_ptr<DesktopView> create(WebContext const& context, CommandRouting const& routing,
-                                               DesktopEvents& events, std::string label);
+                                               DesktopEvents& events, ViewId view);
     ~DesktopView();
     DesktopView(DesktopView const&) = delete;
     DesktopView& operator=(DesktopView const&) = delete;
 
     GtkWidget* widget() const noexcept;
     WebKitWebView* web_view() const noexcept { return m_view.get(); }
+    ViewId id() const noexcept { return m_id; }
+    // The view's label, as the page channel and the permission table name it.
     std::string const& label() const noexcept { return m_label; }
     // The URL of the document committed in the view; empty before the first commit.
     std::string const& committed_url() const noexcept { return m_committed_url; }
@@ -88,7 +95,7 @@ public:
     bool listens_to(std::string_view event) const;
 
 private:
-    DesktopView(CommandRouting const& routing, DesktopEvents& events, std::string label);
+    DesktopView(CommandRouting const& routing, DesktopEvents& events, ViewId view);
     void connect_signals();
 
     friend struct DesktopViewSignals;
@@ -113,6 +120,7 @@ private:
 
     CommandRouting const& m_routing;
     DesktopEvents& m_events;
+    ViewId m_id;
     std::string m_label;
     // The number of the last top-frame load reported as started (loads are numbered from 1), and
     // whether the load under way was reported (false for one that was refused or never started).

@@ -146,9 +146,6 @@ struct MainWindowSignals {
         static_cast<MainWindow*>(self)->handle_configure();
         return FALSE;
     }
-    static void on_scale_factor(GObject*, GParamSpec*, gpointer self) noexcept {
-        static_cast<MainWindow*>(self)->report_resize();
-    }
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept {
         static_cast<MainWindow*>(self)->handle_window_state(*event);
         return FALSE;
@@ -189,8 +186,8 @@ void MainWindow::build() {
     // GTK keeps toplevels alive itself; our reference outlives its destruction safely.
     m_window = glib::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto* window = GTK_WINDOW(m_window.get());
-    gtk_widget_set_name(m_window.get(), MAIN_WINDOW_LABEL);
-    gtk_window_set_role(window, MAIN_WINDOW_LABEL);
+    gtk_widget_set_name(m_window.get(), MAIN_LABEL);
+    gtk_window_set_role(window, MAIN_LABEL);
     gtk_window_set_title(window, MAIN_WINDOW_TITLE);
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, TRUE);
@@ -200,18 +197,19 @@ void MainWindow::build() {
     minimum.min_height = MAIN_WINDOW_MIN_HEIGHT;
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
 
-    // The overlay spans the whole window, so child views are placed in window coordinates above
-    // the column of the tab bar and the empty area under it.
-    m_content = glib::adopt_floating(gtk_overlay_new());
+    // A column: the bar at its fixed height, and under it the content area, which takes the rest.
+    // The content area is an overlay: an empty area that moves nothing, and over it, once there,
+    // the child views, each filling it.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
+    m_content = glib::adopt_floating(gtk_overlay_new());
     GtkWidget* below = gtk_event_box_new();
     gtk_widget_add_events(below, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
-    gtk_box_pack_start(GTK_BOX(column), below, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(m_content.get()), column);
-    gtk_container_add(GTK_CONTAINER(window), m_content.get());
-    gtk_widget_show_all(m_content.get());
+    gtk_container_add(GTK_CONTAINER(m_content.get()), below);
+    gtk_box_pack_start(GTK_BOX(column), m_content.get(), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    gtk_widget_show_all(column);
 
     auto connect = [&](char const* signal, GCallback callback) {
         m_signals.emplace_back(m_window.get(), g_signal_connect(m_window.get(), signal, callback, this));
@@ -220,13 +218,20 @@ void MainWindow::build() {
     connect("destroy", G_CALLBACK(MainWindowSignals::on_destroy));
     connect("configure-event", G_CALLBACK(MainWindowSignals::on_configure));
     connect("window-state-event", G_CALLBACK(MainWindowSignals::on_window_state));
-    connect("notify::scale-factor", G_CALLBACK(MainWindowSignals::on_scale_factor));
     add_resize_edges(m_tab_bar->widget());
     add_resize_edges(below);
 }
 
-void MainWindow::add_resize_edges(GtkWidget* widget) {
+void MainWindow::add_child_view(DesktopView& view) {
     assert_main_thread();
+    GtkWidget* widget = view.widget();
+    gtk_widget_set_halign(widget, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(widget, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_content.get()), widget);
+    add_resize_edges(widget);
+}
+
+void MainWindow::add_resize_edges(GtkWidget* widget) {
     // Tied to the window's life: the connection goes when the window object does.
     g_signal_connect_object(widget, "button-press-event", G_CALLBACK(on_edge_press), m_window.get(), GConnectFlags{});
     g_signal_connect_object(widget, "motion-notify-event", G_CALLBACK(on_edge_motion), m_window.get(), GConnectFlags{});
@@ -235,7 +240,7 @@ void MainWindow::add_resize_edges(GtkWidget* widget) {
 void MainWindow::restore_state() {
     auto* window = GTK_WINDOW(m_window.get());
     auto states = read_window_states(m_options.window_state_file);
-    auto saved = states.find(MAIN_WINDOW_LABEL);
+    auto saved = states.find(MAIN_LABEL);
     bool show = true;
     if (saved == states.end()) {
         m_state = WindowState{0, 0, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, false, true, false};
@@ -266,23 +271,6 @@ void MainWindow::remember_geometry() {
 void MainWindow::handle_configure() {
     remember_geometry();
     schedule_save();
-    report_resize();
-}
-
-// Configure events also come for moves: only a new size or scale factor is reported.
-void MainWindow::report_resize() {
-    if (m_destroyed)
-        return;
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(GTK_WINDOW(m_window.get()), &width, &height);
-    int scale = gtk_widget_get_scale_factor(m_window.get());
-    if (width == m_reported_width && height == m_reported_height && scale == m_reported_scale)
-        return;
-    m_reported_width = width;
-    m_reported_height = height;
-    m_reported_scale = scale;
-    guarded("configure-event", [&] { m_events.window_resized(MAIN_WINDOW_LABEL); });
 }
 
 void MainWindow::handle_window_state(GdkEventWindowState const& event) {
@@ -305,7 +293,7 @@ void MainWindow::save_state() {
     remember_geometry();
     m_state.visible = gtk_widget_get_visible(m_window.get());
     // The writer's thread reads, merges and writes the store; the main thread goes on at once.
-    m_writer.save(MAIN_WINDOW_LABEL, m_state);
+    m_writer.save(MAIN_LABEL, m_state);
 }
 
 void MainWindow::flush_state() { m_writer.flush(); }
@@ -313,7 +301,7 @@ void MainWindow::flush_state() { m_writer.flush(); }
 bool MainWindow::handle_delete() {
     save_state();
     return guarded("delete-event", false,
-                   [&] { return m_events.close_requested(MAIN_WINDOW_LABEL) == CloseDecision::Close; });
+                   [&] { return m_events.close_requested() == CloseDecision::Close; });
 }
 
 void MainWindow::request_close() {

@@ -1,15 +1,17 @@
 #pragma once
 // The frameless main window "quivra": the tab bar view, TAB_BAR_HEIGHT high, across the top,
-// and the content area below it for the tab web view. The tab bar page draws the title bar and
-// the window buttons; presses near the window's edges start a resize, since an undecorated
-// window has no resize borders of its own. The window's size, position, maximized, visible and
-// full-screen state go to the window-state store. Close requests, size changes and scale
-// changes go to DesktopEvents, whose answer to a close request decides.
+// and the content area below it, which the tab web view fills: GTK lays it out at
+// (0, TAB_BAR_HEIGHT) with the window's width and the rest of its height, whatever the window's
+// size or scale. The tab bar page draws the title bar and the window buttons; presses near the
+// window's edges start a resize, since an undecorated window has no resize borders of its own. The
+// window's size, position, maximized, visible and full-screen state go to the window-state store.
+// Close requests go to DesktopEvents, whose answer decides.
 //
 // Main thread only.
 
 #include "core/app/desktop_events.h"
 #include "core/config/identity.h"
+#include "core/tab/main_window.h"
 #include "platform/glib/glib_handles.h"
 #include "shell/desktop_view.h"
 #include "shell/window_state.h"
@@ -20,19 +22,16 @@
 #include <memory>
 
 typedef struct _GtkWindow GtkWindow;
-typedef struct _GdkEventConfigure GdkEventConfigure;
 typedef struct _GdkEventWindowState GdkEventWindowState;
 
 namespace vrel::shell {
 
-inline constexpr char MAIN_WINDOW_LABEL[] = "quivra";
 // The product's name (a literal, so its data ends with a NUL, as GTK wants it).
 inline constexpr char const* MAIN_WINDOW_TITLE = PRODUCT_NAME.data();
 inline constexpr int MAIN_WINDOW_WIDTH = 1366;
 inline constexpr int MAIN_WINDOW_HEIGHT = 900;
 inline constexpr int MAIN_WINDOW_MIN_WIDTH = 800;
 inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 600;
-inline constexpr int TAB_BAR_HEIGHT = 44;
 
 // Why the window is built hidden: in diagnostic mode the window-state store decides.
 enum class InitialVisibility { Shown, FromStore };
@@ -55,13 +54,14 @@ public:
 
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
-    // An overlay over the whole window: child views go on it, placed in window coordinates.
-    // Held by a reference of our own, so it stays a valid object (though destroyed) after GTK has
-    // destroyed the window: signal connections to it can still be undone.
+    // The area under the tab bar. Held by a reference of our own, so it stays a valid object
+    // (though destroyed) after GTK has destroyed the window.
     GtkWidget* content_area() const noexcept { return m_content.get(); }
 
-    // Lets presses near the window's edges on `widget` (a view inside the window) resize it.
-    void add_resize_edges(GtkWidget* widget);
+    // Puts `view` (a child view, the tab web view) in the content area, filling it, over the empty
+    // area that is there before any child view; presses near the window's edges on it resize the
+    // window.
+    void add_child_view(DesktopView& view);
 
     // Closes the window as the user would (DesktopEvents::close_requested decides).
     void request_close();
@@ -84,17 +84,13 @@ private:
     bool handle_delete();
     void handle_destroy();
     void handle_configure();
-    void report_resize();
+    void add_resize_edges(GtkWidget* widget);
     void handle_window_state(GdkEventWindowState const& event);
 
     std::unique_ptr<DesktopView> m_tab_bar;
     MainWindowOptions m_options;
     DesktopEvents& m_events;
     std::function<void()> m_on_gone;
-    // The logical size and scale factor last reported to DesktopEvents.
-    int m_reported_width = 0;
-    int m_reported_height = 0;
-    int m_reported_scale = 0;
     glib::GObjectPtr<GtkWidget> m_window;
     glib::GObjectPtr<GtkWidget> m_content;
     WindowState m_state;

@@ -32,6 +32,12 @@ template <typename Work> auto on_main(Work work) -> decltype(work()) {
     return future.get();
 }
 
+// Main thread: the view named `label`, or null.
+DesktopView* view_named(DesktopShell* shell, std::string_view label) {
+    auto const view = view_from_label(label);
+    return shell != nullptr && view ? shell->find_view(*view) : nullptr;
+}
+
 // Runs `work` on the main thread without waiting for it.
 template <typename Work> void on_main_detached(Work work) {
     if (is_main_thread())
@@ -92,9 +98,10 @@ Result<std::string> ShellHost::view_url(std::string_view label) {
 
 Result<void> ShellHost::emit(std::string_view label, std::string_view event, std::string payload_json) {
     return on_main([&]() -> Result<void> {
-        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
+        DesktopView* view = view_named(m_shell, label);
+        if (view == nullptr)
             return fail(NO_SUCH_VIEW);
-        m_shell->emit(label, std::string(event), payload_json);
+        view->emit(std::string(event), payload_json);
         return {};
     });
 }
@@ -114,7 +121,7 @@ void ShellHost::request_exit(int code) {
 
 template <typename Work> Result<void> ShellHost::with_view(std::string_view label, Work work) {
     return on_main([&]() -> Result<void> {
-        DesktopView* view = m_shell != nullptr ? m_shell->find_view(label) : nullptr;
+        DesktopView* view = view_named(m_shell, label);
         if (view == nullptr)
             return fail(NO_SUCH_VIEW);
         work(*view);
@@ -146,19 +153,12 @@ Result<void> ShellHost::focus_view(std::string_view label) {
     return with_view(label, [](DesktopView& view) { gtk_widget_grab_focus(view.widget()); });
 }
 
-Result<void> ShellHost::set_view_bounds(std::string_view label, ViewBounds bounds) {
-    return on_main([&]() -> Result<void> {
-        if (m_shell == nullptr)
-            return fail(NO_SUCH_VIEW);
-        return m_shell->set_child_bounds(label, bounds);
-    });
-}
-
 Result<void> ShellHost::close_view(std::string_view label) {
     return on_main([&]() -> Result<void> {
-        if (m_shell == nullptr)
+        auto const view = view_from_label(label);
+        if (m_shell == nullptr || !view)
             return fail(NO_SUCH_VIEW);
-        return m_shell->close_child_view(label);
+        return m_shell->close_child_view(*view);
     });
 }
 
@@ -213,7 +213,7 @@ void ShellHost::evaluate_script(std::string_view label, std::string script,
         return done(fail(LOOP_ENDED));
     // Always by way of the loop, also on the main thread: `done` never runs inside this call.
     post_to_main([this, label = std::string(label), script = std::move(script), done = std::move(done)]() mutable {
-        DesktopView* view = m_shell != nullptr ? m_shell->find_view(label) : nullptr;
+        DesktopView* view = view_named(m_shell, label);
         if (view == nullptr)
             return done(fail(NO_SUCH_VIEW));
         evaluate_in_page_world(view->web_view(), script, std::move(done));
@@ -233,26 +233,18 @@ Result<std::vector<std::uint32_t>> ShellHost::engine_process_ids() {
 }
 
 bool ShellHost::has_view(std::string_view label) {
-    return on_main([&] { return m_shell != nullptr && m_shell->find_view(label) != nullptr; });
+    return on_main([&] { return view_named(m_shell, label) != nullptr; });
 }
 
 template <typename Work> auto ShellHost::with_window(std::string_view label, Work work) -> decltype(work(nullptr)) {
     return on_main([&]() -> decltype(work(nullptr)) {
         // Every view of ours lives in the main window.
         bool names_main_window = m_shell != nullptr && m_shell->main_window_open() &&
-                                 (label == MAIN_WINDOW_LABEL || m_shell->find_view(label) != nullptr);
+                                 (label == MAIN_LABEL || view_named(m_shell, label) != nullptr);
         if (!names_main_window)
             return fail(NO_SUCH_VIEW);
         return work(m_shell->main_window().window());
     });
-}
-
-Result<PhysicalSize> ShellHost::window_inner_size(std::string_view label) {
-    return with_window(label, [](GtkWindow* window) -> Result<PhysicalSize> { return window_physical_size(window); });
-}
-
-Result<double> ShellHost::window_scale_factor(std::string_view label) {
-    return with_window(label, [](GtkWindow* window) -> Result<double> { return window_scale(window); });
 }
 
 Result<void> ShellHost::minimize_window(std::string_view label) {
@@ -292,7 +284,7 @@ Result<void> ShellHost::popup_menu(std::string_view label, std::vector<MenuItem>
 
 Result<void> ShellHost::close_window(std::string_view label) {
     return on_main([&]() -> Result<void> {
-        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
+        if (m_shell == nullptr || label != MAIN_LABEL)
             return fail(NO_SUCH_VIEW);
         m_shell->main_window().request_close();
         return {};
@@ -301,7 +293,7 @@ Result<void> ShellHost::close_window(std::string_view label) {
 
 Result<void> ShellHost::set_window_title(std::string_view label, std::string title) {
     return on_main([&]() -> Result<void> {
-        if (m_shell == nullptr || label != MAIN_WINDOW_LABEL)
+        if (m_shell == nullptr || label != MAIN_LABEL)
             return fail(NO_SUCH_VIEW);
         gtk_window_set_title(m_shell->main_window().window(), title.c_str());
         return {};
@@ -310,7 +302,7 @@ Result<void> ShellHost::set_window_title(std::string_view label, std::string tit
 
 Result<bool> ShellHost::window_decorated(std::string_view label) {
     return on_main([&]() -> Result<bool> {
-        if (m_shell == nullptr || m_shell->find_view(label) == nullptr)
+        if (view_named(m_shell, label) == nullptr)
             return fail(NO_SUCH_VIEW);
         return gtk_window_get_decorated(m_shell->main_window().window()) == TRUE;
     });

@@ -44,12 +44,9 @@ public:
     Result<void> show_view(std::string_view label) override;
     Result<void> hide_view(std::string_view label) override;
     Result<void> focus_view(std::string_view label) override;
-    Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) override;
     Result<void> close_view(std::string_view label) override;
     Result<void> close_window(std::string_view label) override;
     Result<void> set_window_title(std::string_view label, std::string title) override;
-    Result<PhysicalSize> window_inner_size(std::string_view label) override;
-    Result<double> window_scale_factor(std::string_view label) override;
     Result<bool> window_decorated(std::string_view label) override;
     Result<void> minimize_window(std::string_view label) override;
     Result<bool> window_maximized(std::string_view label) override;

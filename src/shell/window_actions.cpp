@@ -15,16 +15,6 @@ Result<GdkWindowState> window_state(GtkWindow* window) {
 
 } // namespace
 
-PhysicalSize window_physical_size(GtkWindow* window) {
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(window, &width, &height);
-    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    return PhysicalSize{width * scale, height * scale};
-}
-
-double window_scale(GtkWindow* window) { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window))); }
-
 Result<bool> window_is_maximized(GtkWindow* window) {
     auto state = TRY(window_state(window));
     return (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;

@@ -1,21 +1,15 @@
 #pragma once
-// The window actions the tab bar and the menu ask for, on a GTK window: its size in physical
-// pixels, its scale factor, and minimize, maximize and full screen. The states are read from
-// GDK's window state, that is as the window manager last reported them; a request is carried
-// out by the window manager later (without one, nothing happens).
+// The window actions the tab bar and the menu ask for, on a GTK window: minimize, maximize and full
+// screen. The states are read from GDK's window state, that is as the window manager last reported
+// them; a request is carried out by the window manager later (without one, nothing happens).
 //
 // Main thread only.
 
-#include "core/app/host.h"
 #include "core/util/result.h"
 
 typedef struct _GtkWindow GtkWindow;
 
 namespace vrel::shell {
-
-// Logical size times GDK's (integer) scale factor.
-PhysicalSize window_physical_size(GtkWindow* window);
-double window_scale(GtkWindow* window);
 
 // Fail when the window has no GDK window yet (never shown).
 Result<bool> window_is_maximized(GtkWindow* window);

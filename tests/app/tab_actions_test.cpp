@@ -208,6 +208,11 @@ TEST_F(TabActionsTest, a_local_action_needs_a_view_for_the_owner_or_the_active_t
 }
 
 TEST_F(TabActionsTest, shortcuts_are_a_short_list_for_the_owner_or_the_active_tab) {
+    // A tab view that is neither the owner nor the active tab.
+    tabs_state(*app).tab_state.lock()->active = "workspace-z";
+    EXPECT_EQ(shortcut("fullscreen"), refused("Atalho não autorizado"));
+    tabs_state(*app).tab_state.lock()->active = "tab-0";
+
     // The active tab, before the web system connects: the tab actions are not connected yet.
     EXPECT_EQ(shortcut("close"), refused(NOT_CONNECTED));
     EXPECT_EQ(shortcut("new"), refused(NOT_CONNECTED));
@@ -222,11 +227,6 @@ TEST_F(TabActionsTest, shortcuts_are_a_short_list_for_the_owner_or_the_active_ta
         SCOPED_TRACE(action);
         EXPECT_EQ(shortcut(action), refused("Atalho não autorizado"));
     }
-
-    // A tab view that is neither the owner nor the active tab.
-    host.set_view("tab-1", QUIVRA_URL);
-    add_tab_record("tab-1");
-    EXPECT_EQ(shortcut("new", "tab-1"), refused("Atalho não autorizado"));
 }
 
 TEST_F(TabActionsTest, the_menu_offers_six_items_and_runs_the_chosen_one_as_a_task) {
@@ -259,55 +259,18 @@ protected:
 };
 
 TEST_F(WindowEventsTest, closing_while_connected_sends_one_quit_per_request_until_the_web_system_exits) {
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Close);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Close);
     arrange(Connection::Connected);
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Keep);
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Keep);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Keep);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Keep);
     EXPECT_EQ(commands_sent(), (Lines{R"({"action":"quit","id":null,"url":null})", R"({"action":"quit","id":null,"url":null})"}));
-    EXPECT_EQ(events.close_requested("tab-0"), CloseDecision::Close) << "only the main window has the rule";
 
     host.fail_emissions_to("tab-0");
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Keep);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Keep);
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{"Não foi possível enviar a ação à Quivra", MessageKind::Error}}));
 
     EXPECT_EQ(success("workspace_exit", json::object(), "tab-0"), "null");
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Close);
-}
-
-TEST_F(WindowEventsTest, a_resize_lays_out_the_owners_view_or_else_every_tab_view_below_the_bar) {
-    host.set_window_inner_size({1500, 900});
-    host.set_window_scale_factor(1.5);
-    add_tab_record("workspace-x"); // no view of its own: skipped
-    events.window_resized("quivra");
-    EXPECT_EQ(host.operations(), Lines{"bounds tab-0 0,44 1000x556"});
-
-    host.clear_operations();
-    host.set_view("tab-1", QUIVRA_URL);
-    add_tab_record("tab-1");
-    events.window_resized("quivra");
-    EXPECT_EQ(host.operations(), (Lines{"bounds tab-0 0,44 1000x556", "bounds tab-1 0,44 1000x556"}));
-
-    // The owner's view alone, whatever other records the list holds; only the main window's
-    // resize counts.
-    host.clear_operations();
-    set_owner("tab-0");
-    events.window_resized("quivra");
-    events.window_resized("tab-0");
-    EXPECT_EQ(host.operations(), Lines{"bounds tab-0 0,44 1000x556"});
-
-    host.clear_operations();
-    host.fail_operation("scale");
-    events.window_resized("quivra");
-    host.fail_operation("scale", false);
-    host.fail_operation("bounds");
-    events.window_resized("quivra");
-    EXPECT_TRUE(host.operations().empty());
-}
-
-TEST_F(WindowEventsTest, before_the_first_tab_a_resize_lays_out_nothing) {
-    tabs_state(*app).tab_state.lock()->tabs.clear();
-    events.window_resized("quivra");
-    EXPECT_TRUE(host.operations().empty());
+    EXPECT_EQ(events.close_requested(), CloseDecision::Close);
 }
 
 using DesktopReadyTest = TabActionsTest;

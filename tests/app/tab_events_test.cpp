@@ -79,7 +79,7 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
          }) {
         SCOPED_TRACE(c.url);
         host.clear_operations();
-        EXPECT_EQ(events.navigation_requested("tab-0", c.url, TOP_FRAME), c.decision);
+        EXPECT_EQ(events.navigation_requested(ViewId::Tab, c.url, TOP_FRAME), c.decision);
         EXPECT_EQ(host.operations(), c.handed_to_the_system ? Lines{std::string("open ") + c.url} : Lines{});
     }
     EXPECT_TRUE(host.messages().empty());
@@ -87,8 +87,8 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
 
 TEST_F(TabEventsTest, a_link_the_system_cannot_open_is_reported_in_a_dialog) {
     host.set_open_result(fail("no handler"));
-    EXPECT_EQ(events.navigation_requested("tab-0", "https://example.com/", TOP_FRAME), NavigationDecision::Refuse);
-    events.new_window_requested("tab-0", "https://example.com/");
+    EXPECT_EQ(events.navigation_requested(ViewId::Tab, "https://example.com/", TOP_FRAME), NavigationDecision::Refuse);
+    events.new_window_requested(ViewId::Tab, "https://example.com/");
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{
                                    {"Não foi possível abrir o link no navegador.", MessageKind::Error},
                                    {"Não foi possível abrir o link.", MessageKind::Error},
@@ -96,12 +96,12 @@ TEST_F(TabEventsTest, a_link_the_system_cannot_open_is_reported_in_a_dialog) {
 }
 
 TEST_F(TabEventsTest, the_tab_bar_keeps_its_own_local_navigation_rule) {
-    EXPECT_EQ(events.navigation_requested("quivra", "vrel://localhost/index.html", TOP_FRAME),
+    EXPECT_EQ(events.navigation_requested(ViewId::TabBar, "vrel://localhost/index.html", TOP_FRAME),
               NavigationDecision::Allow);
-    EXPECT_EQ(events.navigation_requested("quivra", QUIVRA_URL, TOP_FRAME), NavigationDecision::Refuse);
+    EXPECT_EQ(events.navigation_requested(ViewId::TabBar, QUIVRA_URL, TOP_FRAME), NavigationDecision::Refuse);
     for (auto url : {"http://vrel.localhost/index.html", "https://vrel.localhost/index.html",
                      "http://vrel.localhost:8000/"})
-        EXPECT_EQ(events.navigation_requested("quivra", url, TOP_FRAME), NavigationDecision::Refuse) << url;
+        EXPECT_EQ(events.navigation_requested(ViewId::TabBar, url, TOP_FRAME), NavigationDecision::Refuse) << url;
     EXPECT_TRUE(host.operations().empty());
 }
 
@@ -122,14 +122,14 @@ TEST_F(TabEventsTest, only_the_top_frame_or_a_persons_click_hands_an_address_to_
             SCOPED_TRACE(std::string(url) + (c.source.top_frame ? " top frame" : " any frame") +
                          (c.source.user_gesture ? ", gesture" : ""));
             host.clear_operations();
-            EXPECT_EQ(events.navigation_requested("tab-0", url, c.source), NavigationDecision::Refuse);
+            EXPECT_EQ(events.navigation_requested(ViewId::Tab, url, c.source), NavigationDecision::Refuse);
             EXPECT_EQ(host.operations(), c.handed_to_the_system ? Lines{std::string("open ") + url} : Lines{});
         }
     }
     // What the tab shows is the same whoever asks.
-    EXPECT_EQ(events.navigation_requested("tab-0", "https://quivra.vrel.com.br/app", NavigationSource{}),
+    EXPECT_EQ(events.navigation_requested(ViewId::Tab, "https://quivra.vrel.com.br/app", NavigationSource{}),
               NavigationDecision::Allow);
-    EXPECT_EQ(events.navigation_requested("tab-0", "vrel://localhost/recovery.html", NavigationSource{}),
+    EXPECT_EQ(events.navigation_requested(ViewId::Tab, "vrel://localhost/recovery.html", NavigationSource{}),
               NavigationDecision::Allow);
     EXPECT_TRUE(host.messages().empty());
 }
@@ -137,8 +137,8 @@ TEST_F(TabEventsTest, only_the_top_frame_or_a_persons_click_hands_an_address_to_
 TEST_F(TabEventsTest, a_new_window_of_the_web_system_becomes_one_of_its_tabs_and_never_a_window) {
     connect_workspace_page();
     host.clear_operations();
-    events.new_window_requested("tab-0", "https://quivra.vrel.com.br/relatorio?id=3");
-    events.new_window_requested("tab-0", "blob:https://quivra.vrel.com.br/77aa");
+    events.new_window_requested(ViewId::Tab, "https://quivra.vrel.com.br/relatorio?id=3");
+    events.new_window_requested(ViewId::Tab, "blob:https://quivra.vrel.com.br/77aa");
     ASSERT_TRUE(eventually([&] { return workspace_commands().size() == 2; }));
     auto commands = workspace_commands();
     std::ranges::sort(commands);
@@ -146,14 +146,14 @@ TEST_F(TabEventsTest, a_new_window_of_the_web_system_becomes_one_of_its_tabs_and
                             R"(tab-0 {"action":"new","id":null,"url":"blob:https://quivra.vrel.com.br/77aa"})",
                             R"(tab-0 {"action":"new","id":null,"url":"https://quivra.vrel.com.br/relatorio?id=3"})",
                         }));
-    events.new_window_requested("tab-0", "http://quivra.vrel.com.br/x");
-    events.new_window_requested("tab-0", "mailto:a@example.com");
+    events.new_window_requested(ViewId::Tab, "http://quivra.vrel.com.br/x");
+    events.new_window_requested(ViewId::Tab, "mailto:a@example.com");
     EXPECT_EQ(host.operations(), Lines{"open http://quivra.vrel.com.br/x"});
     EXPECT_TRUE(host.created_views().empty());
 }
 
 TEST_F(TabEventsTest, a_new_window_without_a_connected_web_system_shows_why_in_a_dialog) {
-    events.new_window_requested("tab-0", "https://quivra.vrel.com.br/x");
+    events.new_window_requested(ViewId::Tab, "https://quivra.vrel.com.br/x");
     ASSERT_TRUE(eventually([&] { return !host.messages().empty(); }));
     EXPECT_EQ(host.messages(), (std::vector<ShownMessage>{{NOT_CONNECTED, MessageKind::Error}}));
 }
@@ -162,11 +162,11 @@ TEST_F(TabEventsTest, a_document_title_becomes_the_tabs_title_up_to_160_characte
     std::string title;
     for (int i = 0; i < 200; ++i)
         title += "ç";
-    events.title_changed("tab-0", title);
+    events.title_changed(ViewId::Tab, title);
     EXPECT_EQ(snapshot_tabs(*app)->tabs[0].title, title.substr(0, 320));
     EXPECT_EQ(host.emitted().size(), 1u);
 
-    events.title_changed("tab-0", "Vrel Quivra");
+    events.title_changed(ViewId::Tab, "Vrel Quivra");
     EXPECT_EQ(snapshot_tabs(*app)->tabs[0].title, "Vrel Quivra");
 
     // While the workspace page holds the list, its document titles change nothing: its tabs'
@@ -174,7 +174,7 @@ TEST_F(TabEventsTest, a_document_title_becomes_the_tabs_title_up_to_160_characte
     connect_workspace_page();
     auto const before = snapshot_tabs(*app);
     auto const emitted = host.emitted().size();
-    events.title_changed("tab-0", "Outro");
+    events.title_changed(ViewId::Tab, "Outro");
     EXPECT_EQ(snapshot_tabs(*app), before) << "the owner's titles come with its syncs";
     EXPECT_EQ(host.emitted().size(), emitted);
 }
@@ -201,7 +201,7 @@ TEST_F(TabEventsTest, only_the_recovery_pages_failure_form_and_blob_pages_clear_
             auto state = tabs_state(*app).tab_state.lock();
             state->tabs[0].loading = true;
         }
-        events.load_changed("tab-0", c.event, c.url, 1);
+        events.load_changed(ViewId::Tab, c.event, c.url, 1);
         EXPECT_EQ(snapshot_tabs(*app)->tabs[0].loading, !c.cleared);
     }
 }
@@ -262,15 +262,15 @@ TEST_F(TabEventsTest, tab_open_link_opens_only_https_addresses_of_the_web_system
 
 TEST_F(TabEventsTest, when_the_owners_view_leaves_the_web_system_the_lease_ends_and_the_window_can_close) {
     auto const lease = connect_workspace_page();
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Keep);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Keep);
 
-    events.load_changed("tab-0", LoadEvent::Committed, "https://quivra.vrel.com.br/outra", 7);
-    events.load_changed("tab-0", LoadEvent::Committed, "vrel://localhost/recovery.html?recovery=1", 8);
+    events.load_changed(ViewId::Tab, LoadEvent::Committed, "https://quivra.vrel.com.br/outra", 7);
+    events.load_changed(ViewId::Tab, LoadEvent::Committed, "vrel://localhost/recovery.html?recovery=1", 8);
     ASSERT_TRUE(eventually([&] { return snapshot_tabs(*app)->revision == 2; })) << "the sync published 1, the end of the lease 2";
     EXPECT_EQ(workspace().lease, lease + 1);
     EXPECT_EQ(snapshot_tabs(*app)->tabs, (std::vector<TabRecord>{{"tab-0", "Quivra", false, 0}}));
     EXPECT_FALSE(snapshot_tabs(*app)->workspace_ready);
-    EXPECT_EQ(events.close_requested("quivra"), CloseDecision::Close);
+    EXPECT_EQ(events.close_requested(), CloseDecision::Close);
     EXPECT_EQ(workspace_commands().size(), 1u) << "only the first close was forwarded";
 
     // The recovery page may now send the tab back to the web system.
@@ -281,15 +281,15 @@ TEST_F(TabEventsTest, when_the_owners_view_leaves_the_web_system_the_lease_ends_
 TEST_F(TabEventsTest, when_the_owners_web_process_ends_the_lease_ends_and_the_tab_shows_the_recovery_page) {
     auto const lease = connect_workspace_page();
     host.clear_operations();
-    events.web_process_ended("tab-0");
+    events.web_process_ended(ViewId::Tab);
     EXPECT_EQ(host.operations(), Lines{"navigate tab-0 vrel://localhost/recovery.html?recovery=1"});
     ASSERT_TRUE(eventually([&] { return snapshot_tabs(*app)->revision == 2; })) << "the sync published 1, the end of the lease 2";
     EXPECT_EQ(workspace().lease, lease + 1);
 
     // The recovery page's own commit finds the list already given back: nothing more changes.
     auto const revision = snapshot_tabs(*app)->revision;
-    events.load_changed("tab-0", LoadEvent::Committed, "vrel://localhost/recovery.html?recovery=1", 9);
-    events.load_changed("tab-0", LoadEvent::Finished, "vrel://localhost/recovery.html?recovery=1", 9);
+    events.load_changed(ViewId::Tab, LoadEvent::Committed, "vrel://localhost/recovery.html?recovery=1", 9);
+    events.load_changed(ViewId::Tab, LoadEvent::Finished, "vrel://localhost/recovery.html?recovery=1", 9);
     ASSERT_TRUE(eventually([&] { return snapshot_tabs(*app)->revision == revision + 1; }));
     EXPECT_EQ(workspace().lease, lease + 1);
 }
@@ -299,12 +299,12 @@ TEST_F(TabEventsTest, a_crashed_tab_before_any_connect_shows_the_recovery_page_a
         auto state = tabs_state(*app).tab_state.lock();
         state->tabs[0].loading = true;
     }
-    events.web_process_ended("tab-0");
+    events.web_process_ended(ViewId::Tab);
     EXPECT_EQ(host.operations(), Lines{"navigate tab-0 vrel://localhost/recovery.html?recovery=1"});
-    events.load_changed("tab-0", LoadEvent::Finished, "vrel://localhost/recovery.html?recovery=1", 2);
+    events.load_changed(ViewId::Tab, LoadEvent::Finished, "vrel://localhost/recovery.html?recovery=1", 2);
     EXPECT_FALSE(snapshot_tabs(*app)->tabs[0].loading);
     EXPECT_EQ(workspace().lease, 0u);
-    events.web_process_ended("quivra");
+    events.web_process_ended(ViewId::TabBar);
     EXPECT_EQ(host.operations().size(), 1u) << "the tab bar is not a tab";
 }
 
@@ -312,9 +312,9 @@ TEST_F(TabEventsTest, a_crashed_tab_before_any_connect_shows_the_recovery_page_a
 // stops the tab's loading, so the watchdog leaves it alone. Its label is still the owner's.
 TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_stops_the_tabs_loading_when_it_is_ready) {
     connect_workspace_page();
-    events.web_process_ended("tab-0");
+    events.web_process_ended(ViewId::Tab);
     ASSERT_TRUE(eventually([&] { return !snapshot_tabs(*app)->workspace_ready; })) << "the lease was not given back";
-    events.load_changed("tab-0", LoadEvent::Finished, RECOVERY_PAGE_URL, 3);
+    events.load_changed(ViewId::Tab, LoadEvent::Finished, RECOVERY_PAGE_URL, 3);
 
     host.set_view("tab-0", RECOVERY_PAGE_URL);
     EXPECT_EQ(success("open_quivra", json::object(), "tab-0"), "null");
@@ -334,12 +334,12 @@ TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_stops_the_tab
 // desktop's again, and its title is the page's.
 TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_names_its_tab) {
     connect_workspace_page();
-    events.title_changed("tab-0", "Quivra — Vendas");
-    events.web_process_ended("tab-0");
+    events.title_changed(ViewId::Tab, "Quivra — Vendas");
+    events.web_process_ended(ViewId::Tab);
     ASSERT_TRUE(eventually([&] { return !snapshot_tabs(*app)->workspace_ready; })) << "the lease was not given back";
     EXPECT_EQ(snapshot_tabs(*app)->tabs.at(0).title, "Quivra");
 
-    events.title_changed("tab-0", "Quivra — Início");
+    events.title_changed(ViewId::Tab, "Quivra — Início");
     EXPECT_EQ(snapshot_tabs(*app)->tabs.at(0).title, "Quivra — Início");
 }
 
@@ -354,23 +354,14 @@ TEST_F(TabEventsTest, the_owners_page_is_ready_without_a_record_while_its_list_i
     EXPECT_TRUE(desktop_state(*app).ready);
 }
 
-// Labels are turned into the views' ids where the events come in: a label that names no web view
-// of the program reaches no feature, and the tab bar's own events are none of the tab's.
-TEST_F(TabEventsTest, only_the_programs_own_views_reach_the_features_and_the_tab_bar_is_no_tab) {
-    host.set_view("tab-1", QUIVRA_URL);
-    add_tab_record("tab-1");
+// The shell reports every event under its view's id: the tab bar's own events are none of the
+// tab's.
+TEST_F(TabEventsTest, the_tab_bars_own_events_reach_no_feature_of_the_tab) {
     auto const before = snapshot_tabs(*app);
-    EXPECT_EQ(events.navigation_requested("tab-1", QUIVRA_URL, TOP_FRAME), NavigationDecision::Refuse);
-    EXPECT_EQ(events.navigation_requested("tab-1", "https://example.com/", TOP_FRAME), NavigationDecision::Refuse);
-    events.title_changed("tab-1", "Outro");
-    events.load_changed("tab-1", LoadEvent::Finished, "blob:https://quivra.vrel.com.br/1", 1);
-    events.web_process_ended("tab-1");
-    events.new_window_requested("tab-1", "https://example.com/");
-    EXPECT_EQ(events.close_requested("tab-1"), CloseDecision::Close);
-
-    events.title_changed("quivra", "Vrel Quivra");
-    events.new_window_requested("quivra", "https://example.com/");
-    events.load_changed("quivra", LoadEvent::Finished, "blob:https://quivra.vrel.com.br/1", 1);
+    events.title_changed(ViewId::TabBar, "Vrel Quivra");
+    events.new_window_requested(ViewId::TabBar, "https://example.com/");
+    events.load_changed(ViewId::TabBar, LoadEvent::Finished, "blob:https://quivra.vrel.com.br/1", 1);
+    events.web_process_ended(ViewId::TabBar);
     EXPECT_EQ(snapshot_tabs(*app), before);
     EXPECT_TRUE(host.operations().empty());
     EXPECT_TRUE(host.emitted().empty());
@@ -383,7 +374,7 @@ TEST_F(TabEventsTest, an_event_reported_off_the_main_thread_is_caught_in_the_che
     EXPECT_DEATH(
         {
             lock_order::mark_main_thread();
-            std::thread([this] { events.title_changed("tab-0", "x"); }).join();
+            std::thread([this] { events.title_changed(ViewId::Tab, "x"); }).join();
         },
         "main-thread code on another thread");
 }

@@ -1,6 +1,5 @@
 #include "app_fixture.h"
 
-#include "core/tab/main_window.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 
@@ -42,7 +41,6 @@ TEST_F(TabViewTest, start_creates_the_tab_view_on_the_start_page_and_sends_it_to
     auto const created = host.created_views();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].window_label, "quivra");
-    EXPECT_EQ(created[0].bounds, (ViewBounds{0, 44, 1366, 856}));
     EXPECT_FALSE(created[0].data_directory.has_value());
     EXPECT_EQ(created[0].initialization_script, tab_init_script());
 }
@@ -79,40 +77,11 @@ TEST_F(TabViewTest, a_second_start_is_refused_and_adds_nothing) {
     EXPECT_TRUE(host.operations().empty());
 }
 
-TEST_F(TabViewTest, the_tab_view_fills_the_window_below_the_bar_at_least_one_pixel_high) {
-    struct Case {
-        PhysicalSize size;
-        double scale;
-        ViewBounds expected;
-    };
-    for (auto const& c : std::vector<Case>{
-             {{1500, 900}, 1.5, {0, 44, 1000, 556}},
-             {{800, 44}, 1.0, {0, 44, 800, 1}},
-             {{800, 30}, 1.0, {0, 44, 800, 1}},
-             {{0, 0}, 1.0, {0, 44, 0, 1}},
-             {{1366, 900}, 2.0, {0, 44, 683, 406}},
-         }) {
-        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
-        EXPECT_EQ(tab_view_bounds(c.size, c.scale), c.expected);
-    }
-}
-
 TEST_F(TabViewTest, a_failed_creation_leaves_no_record) {
-    struct Case {
-        char const* failing;
-        char const* expected;
-    };
-    for (auto const& c : std::vector<Case>{
-             {"create", "Não foi possível criar a aba"},
-             {"inner_size", "Dimensões indisponíveis"},
-             {"scale", "Escala indisponível"},
-         }) {
-        SCOPED_TRACE(c.failing);
-        host.fail_operation(c.failing);
-        EXPECT_EQ(start_error(), c.expected);
-        EXPECT_TRUE(snapshot_tabs(*app)->tabs.empty());
-        host.fail_operation(c.failing, false);
-    }
+    host.fail_operation("create");
+    EXPECT_EQ(start_error(), "Não foi possível criar a aba");
+    EXPECT_TRUE(snapshot_tabs(*app)->tabs.empty());
+    host.fail_operation("create", false);
     host.remove_view("quivra");
     EXPECT_EQ(create_first_tab(*app, QUIVRA_ADDRESS).error().text, "Janela indisponível");
 }

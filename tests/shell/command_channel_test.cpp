@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(CommandChannel, TabBarAtTheLocalOriginReachesTheCommandLayerWithItsLabelAndCommittedUrl) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     auto answer = invoke(bar, "tabs_action", {{"action", "new"}, {"id", nullptr}});
     EXPECT_EQ(answer, (Json{{"ok", true}, {"value", {{"command", "tabs_action"}, {"args", {{"action", "new"}, {"id", nullptr}}}}}}));
@@ -117,9 +117,16 @@ TEST_F(CommandChannel, EachKindOfCallerGetsExactlyItsGrantsAndTheExactTexts) {
     std::map<std::pair<std::string, std::string>, std::unique_ptr<TestView>> views;
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.label) + " at " + test.page + " calls " + test.command);
+        auto const id = view_from_label(test.label);
+        if (!id) {
+            // No view of the program carries this label, so no page can call with it; the table
+            // the channel asks refuses it all the same.
+            EXPECT_EQ(shared->routing.admit(test.command, test.label, test.page), fail(test.rejection));
+            continue;
+        }
         auto& view = views[{test.label, test.page}];
         if (!view) {
-            view = std::make_unique<TestView>(shared->context, shared->routing, test.label);
+            view = std::make_unique<TestView>(shared->context, shared->routing, *id);
             page_at(*view, test.page);
         }
         auto answer = invoke(*view, test.command);
@@ -151,7 +158,7 @@ TEST_F(CommandChannel, ACommandNameHoldingANulIsNoCommand) {
         SCOPED_TRACE(std::string(test.label) + " calls " + Json(test.command).dump());
         auto& view = views[{test.label, test.page}];
         if (!view) {
-            view = std::make_unique<TestView>(shared->context, shared->routing, test.label);
+            view = std::make_unique<TestView>(shared->context, shared->routing, *view_from_label(test.label));
             page_at(*view, test.page);
         }
         auto answer = Json::parse(
@@ -194,7 +201,7 @@ TEST_F(CommandChannel, TheWindowTakesOnlyTheBridgesOneStringForm) {
 }
 
 TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
-    TestView tab(shared->context, shared->routing, "tab-0");
+    TestView tab(shared->context, shared->routing, ViewId::Tab);
     page_at(tab, OTHER_SITE_PAGE);
     invoke(tab, "tabs_snapshot");
     invoke(tab, "tabs_action", {{"action", "new"}});
@@ -202,7 +209,7 @@ TEST_F(CommandChannel, RefusedCommandsNeverReachTheCommandLayer) {
 }
 
 TEST_F(CommandChannel, FrameworkCommandsRejectUndecodableArguments) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     EXPECT_EQ(invoke(bar, "plugin:event|listen"), refusal("Argumento inválido para o comando plugin:event|listen: event"));
     EXPECT_EQ(invoke(bar, "plugin:event|listen", {{"event", 7}}), refusal("Argumento inválido para o comando plugin:event|listen: event"));
@@ -212,7 +219,7 @@ TEST_F(CommandChannel, FrameworkCommandsRejectUndecodableArguments) {
 }
 
 TEST_F(CommandChannel, ARequestOverTheSizeLimitIsRefusedBeforeItIsParsed) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     auto large = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", std::string(3 * 1024 * 1024, 'x')}});
     EXPECT_EQ(large["ok"], true) << large.dump().substr(0, 200);
@@ -222,7 +229,7 @@ TEST_F(CommandChannel, ARequestOverTheSizeLimitIsRefusedBeforeItIsParsed) {
 }
 
 TEST_F(CommandChannel, SubframesHaveNoChannelOfTheirOwn) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     bar.load_url("vrel://localhost/frames.html");
     auto reports = Json::parse(bar.call("frames_probe.js", {}));
     for (auto const* frame : {"same", "cross"}) {
@@ -249,7 +256,7 @@ TEST_F(CommandChannel, SubframesHaveNoChannelOfTheirOwn) {
 TEST_F(CommandChannel, APageCannotClaimAnotherLabelOrOrigin) {
     for (auto const* page : {OTHER_SITE_PAGE, WEB_SYSTEM_PAGE}) {
         SCOPED_TRACE(page);
-        TestView tab(shared->context, shared->routing, "tab-0");
+        TestView tab(shared->context, shared->routing, ViewId::Tab);
         page_at(tab, page);
         auto outcome = Json::parse(tab.call("forge.js", {{"command", "tabs_snapshot"}}));
         EXPECT_EQ(outcome["reply"], (Json{{"id", 4242}, {"ok", false}, {"error", "Command tabs_snapshot not allowed by ACL"}}));
@@ -260,7 +267,7 @@ TEST_F(CommandChannel, APageCannotClaimAnotherLabelOrOrigin) {
 }
 
 TEST_F(CommandChannel, TheCommittedDocumentDecidesNotANavigationStillPending) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     webkit_web_view_load_uri(bar.view().web_view(), "vreltest://site/hang");
     ASSERT_TRUE(run_until([] { return !hanging_requests.empty(); }));
@@ -279,7 +286,7 @@ TEST_F(CommandChannel, TheCommittedDocumentDecidesNotANavigationStillPending) {
 }
 
 TEST_F(CommandChannel, ACallMadeAtDocumentStartIsAnswered) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     bar.view().add_initialization_script(read_test_file("early_call.js"));
     page_at(bar, LOCAL_PAGE);
     EXPECT_EQ(Json::parse(bar.call("early_result.js", {})),
@@ -287,7 +294,7 @@ TEST_F(CommandChannel, ACallMadeAtDocumentStartIsAnswered) {
 }
 
 TEST_F(CommandChannel, EventsReachListenersUntilTheyUnlisten) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     EXPECT_EQ(bar.call("listen.js", {{"event", "desktop-tabs"}}), "listening");
     EXPECT_EQ(bar.call("listen.js", {{"event", "desktop-workspace-error"}}), "listening");
@@ -309,7 +316,7 @@ TEST_F(CommandChannel, EventsReachListenersUntilTheyUnlisten) {
 }
 
 TEST_F(CommandChannel, ANewDocumentStartsWithoutListeners) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     bar.call("listen.js", {{"event", "desktop-tabs"}});
     ASSERT_TRUE(bar.view().listens_to("desktop-tabs"));
@@ -321,7 +328,7 @@ TEST_F(CommandChannel, ANewDocumentStartsWithoutListeners) {
 // the view, which forgets listeners at every committed load, no longer delivers to them. The cache
 // is off for our views: going back or forward loads the document anew, and its new subscriptions work.
 TEST_F(CommandChannel, BackAndForwardAcrossAListeningPageLoadsItAnewAndItsNewSubscriptionsWork) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     ASSERT_EQ(bar.call("listen.js", {{"event", "desktop-tabs"}}), "listening");
     page_at(bar, "vrel://localhost/probe.html");

@@ -348,6 +348,12 @@ TEST_F(Desktop, MessagesOpenDialogsOfTheirOwnWithoutWaitingAndShowTheirTextAsIs)
     ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
 }
 
+// The tab web view as the tab's creation asks for it, on the local start page.
+ChildViewOptions tab_view_options(std::string initialization_script = "") {
+    return ChildViewOptions{"tab-0", "quivra", "vrel://localhost/recovery.html", std::nullopt,
+                            std::move(initialization_script)};
+}
+
 // Runs `work` on a thread of its own, as a command body would, while the main loop goes on.
 template <typename Work> auto on_worker(Work work) -> decltype(work()) {
     std::optional<decltype(work())> result;
@@ -361,26 +367,29 @@ template <typename Work> auto on_worker(Work work) -> decltype(work()) {
     return std::move(*result);
 }
 
-TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsItsOwnLabel) {
+// The place of a view in the main window, in the window's logical pixels.
+GtkAllocation place_in_window(GtkWidget* widget, GtkWindow* window) {
+    GtkAllocation area;
+    gtk_widget_get_allocation(widget, &area);
+    gtk_widget_translate_coordinates(widget, GTK_WIDGET(window), 0, 0, &area.x, &area.y);
+    return area;
+}
+
+TEST_F(Desktop, AChildViewFillsTheWindowBelowTheBarRunsItsInitializationScriptAndCallsAsItsOwnLabel) {
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
-    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html", ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT},
-                             std::nullopt, read_test_file("init_script.js")};
+    auto const options = tab_view_options(read_test_file("init_script.js"));
     ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
     EXPECT_EQ(m_host.create_child_view(options), fail("Já existe uma visualização com o rótulo tab-0"));
-    auto* tab = m_shell->find_view("tab-0");
+    auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
     EXPECT_EQ(on_worker([&] { return m_host.view_url("tab-0"); }), "vrel://localhost/recovery.html");
     EXPECT_EQ(call_script(tab->web_view(), "initialized.js", {}), "object");
 
     GtkAllocation area;
-    auto where = [&] {
-        gtk_widget_get_allocation(tab->widget(), &area);
-        gtk_widget_translate_coordinates(tab->widget(), GTK_WIDGET(window()), 0, 0, &area.x, &area.y);
-    };
     ASSERT_TRUE(run_until([&] {
-        where();
+        area = place_in_window(tab->widget(), window());
         return area.height == 900 - TAB_BAR_HEIGHT;
     }));
     EXPECT_EQ(area.x, 0);
@@ -394,19 +403,11 @@ TEST_F(Desktop, AChildViewSitsWhereItIsPutRunsItsInitializationScriptAndCallsAsI
     auto snapshot = Json::parse(call_script(tab->web_view(), "invoke.js", {{"command", "tabs_snapshot"}, {"args", "{}"}}));
     EXPECT_EQ(snapshot["error"], "Command tabs_snapshot not allowed by ACL");
 
-    ASSERT_TRUE(on_worker([&] { return m_host.set_view_bounds("tab-0", ViewBounds{10, 60, 500, 400}); }));
-    ASSERT_TRUE(run_until([&] {
-        where();
-        return area.width == 500 && area.height == 400;
-    }));
-    EXPECT_EQ(area.x, 10);
-    EXPECT_EQ(area.y, 60);
-
     // A window counts as a web-view window only while it holds no view labelled otherwise.
     EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{0});
 
     ASSERT_TRUE(on_worker([&] { return m_host.close_view("tab-0"); }));
-    EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
+    EXPECT_EQ(m_shell->find_view(ViewId::Tab), nullptr);
     EXPECT_FALSE(m_host.view_url("tab-0"));
     EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{1});
 }
@@ -417,10 +418,9 @@ TEST_F(Desktop, TheBarAndTheTabTurnTheSameKeysIntoTheSameActions) {
     m_take_tab_actions = true;
     start();
     ASSERT_TRUE(wait_until_loaded(bar()));
-    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
-                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, tab_init_script()};
+    auto const options = tab_view_options(tab_init_script());
     ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
-    auto* tab = m_shell->find_view("tab-0");
+    auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
     webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
@@ -504,15 +504,13 @@ TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
 TEST_F(Desktop, ClosingTheWindowWithAChildViewLeavesTheShellSafeToUseAndToEnd) {
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
-    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html", ViewBounds{0, TAB_BAR_HEIGHT, 800, 500},
-                             std::nullopt, ""};
+    auto const options = tab_view_options();
     ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
-    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(m_shell->find_view("tab-0")->widget()); }));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(m_shell->find_view(ViewId::Tab)->widget()); }));
     EXPECT_TRUE(m_host.close_window("quivra"));
     ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
-    EXPECT_FALSE(m_shell->set_child_bounds("tab-0", ViewBounds{1, 2, 300, 200}));
-    EXPECT_FALSE(m_shell->close_child_view("tab-0"));
-    EXPECT_EQ(m_shell->find_view("tab-0"), nullptr);
+    EXPECT_FALSE(m_shell->close_child_view(ViewId::Tab));
+    EXPECT_EQ(m_shell->find_view(ViewId::Tab), nullptr);
     EXPECT_EQ(m_shell->run(), 0);
     m_host.detach();
     m_shell.reset();
@@ -524,10 +522,9 @@ TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) 
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
     secret::install_session_protection(*m_app, m_folder.path() / "data");
-    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
-                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, ""};
+    auto const options = tab_view_options();
     ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
-    auto* tab = m_shell->find_view("tab-0");
+    auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
     webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
@@ -654,11 +651,10 @@ TEST_F(Desktop, APressOnTheEmptyBarSpaceMovesTheWindow) {
 
 // A tab view on a local page, as the tab's creation makes it.
 DesktopView* open_tab(ShellHost& host, DesktopShell& shell) {
-    ChildViewOptions options{"tab-0", "quivra", "vrel://localhost/recovery.html",
-                             ViewBounds{0, TAB_BAR_HEIGHT, 1366, 900 - TAB_BAR_HEIGHT}, std::nullopt, ""};
+    auto const options = tab_view_options();
     if (!on_worker([&] { return host.create_child_view(options); }))
         return nullptr;
-    auto* tab = shell.find_view("tab-0");
+    auto* tab = shell.find_view(ViewId::Tab);
     return tab != nullptr && wait_until_loaded(*tab) ? tab : nullptr;
 }
 
@@ -740,32 +736,43 @@ TEST_F(Desktop, ACloseRequestIsKeptOrLetThroughAsDesktopEventsDecides) {
     EXPECT_EQ(m_events.lines_starting("close "), (std::vector<std::string>{"close quivra", "close quivra"}));
 }
 
-TEST_F(Desktop, ANewSizeOrScaleIsReportedAndTheHostAnswersThePhysicalSize) {
+// GTK lays the tab view out: under the bar, TAB_BAR_HEIGHT logical pixels high, it takes the
+// window's whole width and the rest of its height, whatever the window's size or scale, and before
+// any tab exists nothing is there to lay out.
+TEST_F(Desktop, TheTabViewFillsTheWindowBelowTheBarWhateverItsSizeOrScale) {
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
-    m_events.lines.clear();
+    EXPECT_EQ(m_shell->find_view(ViewId::Tab), nullptr);
+    auto* tab = open_tab(m_host, *m_shell);
+    ASSERT_NE(tab, nullptr);
+    auto const below_the_bar = [&] {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window(), &width, &height);
+        auto const bar_area = place_in_window(bar().widget(), window());
+        auto const tab_area = place_in_window(tab->widget(), window());
+        return bar_area.x == 0 && bar_area.y == 0 && bar_area.width == width && bar_area.height == TAB_BAR_HEIGHT &&
+               tab_area.x == 0 && tab_area.y == TAB_BAR_HEIGHT && tab_area.width == width &&
+               tab_area.height == height - TAB_BAR_HEIGHT;
+    };
+    auto const size_is = [&](int expected_width, int expected_height) {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window(), &width, &height);
+        return width == expected_width && height == expected_height;
+    };
+    EXPECT_TRUE(run_until([&] { return size_is(1366, 900) && below_the_bar(); }));
     gtk_window_resize(window(), 1000, 700);
-    ASSERT_TRUE(run_until([&] { return !m_events.lines_starting("resized ").empty(); }));
-    EXPECT_EQ(m_events.lines_starting("resized "), std::vector<std::string>{"resized quivra"});
-    EXPECT_EQ(on_worker([&] { return m_host.window_inner_size("quivra"); }), (PhysicalSize{1000, 700}));
-    EXPECT_EQ(m_host.window_scale_factor("quivra"), 1.0);
+    EXPECT_TRUE(run_until([&] { return size_is(1000, 700) && below_the_bar(); }));
+    // The smallest the window gets.
+    gtk_window_resize(window(), 300, 200);
+    EXPECT_TRUE(run_until([&] { return size_is(800, 600) && below_the_bar(); }));
 
-    // Twice the pixels per logical pixel: the same logical size is twice as many physical pixels.
-    m_events.lines.clear();
+    // Twice the pixels per logical pixel: the same layout in logical pixels.
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 2);
-    bool rescaled = run_until([&] { return !m_events.lines_starting("resized ").empty(); });
-    auto scale = m_host.window_scale_factor("quivra");
-    auto size = m_host.window_inner_size("quivra");
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(window(), &width, &height);
+    bool const rescaled = run_until([&] { return gtk_widget_get_scale_factor(GTK_WIDGET(window())) == 2 && below_the_bar(); });
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
-    ASSERT_TRUE(rescaled);
-    EXPECT_EQ(scale, 2.0);
-    EXPECT_EQ(size, (PhysicalSize{width * 2, height * 2}));
-    // A view's label names the window that holds it.
-    EXPECT_TRUE(m_host.window_inner_size("quivra"));
-    EXPECT_EQ(m_host.window_inner_size("tab-9"), fail("Janela ou visualização não encontrada"));
+    EXPECT_TRUE(rescaled);
 }
 
 // The texts of the labels inside `widget`, in order.

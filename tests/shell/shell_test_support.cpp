@@ -67,52 +67,44 @@ std::vector<std::string> RecordingEvents::lines_starting(std::string const& pref
     return found;
 }
 
-NavigationDecision RecordingEvents::navigation_requested(std::string_view label, std::string_view url,
-                                                         NavigationSource source) {
-    lines.push_back("navigation " + std::string(label) + " " + std::string(url));
+NavigationDecision RecordingEvents::navigation_requested(ViewId view, std::string_view url, NavigationSource source) {
+    lines.push_back("navigation " + std::string(view_label(view)) + " " + std::string(url));
     navigation_sources.push_back(std::string(url) + (source.top_frame ? " top_frame" : " any_frame") +
                                  (source.user_gesture ? " gesture" : " no_gesture"));
     if (next != nullptr)
-        return next->navigation_requested(label, url, source);
+        return next->navigation_requested(view, url, source);
     return navigation_rule ? navigation_rule(url) : NavigationDecision::Allow;
 }
 
-void RecordingEvents::new_window_requested(std::string_view label, std::string_view url) {
-    lines.push_back("new_window " + std::string(label) + " " + std::string(url));
+void RecordingEvents::new_window_requested(ViewId view, std::string_view url) {
+    lines.push_back("new_window " + std::string(view_label(view)) + " " + std::string(url));
     if (next != nullptr)
-        next->new_window_requested(label, url);
+        next->new_window_requested(view, url);
 }
 
-void RecordingEvents::title_changed(std::string_view label, std::string_view title) {
-    lines.push_back("title " + std::string(label) + " " + std::string(title));
+void RecordingEvents::title_changed(ViewId view, std::string_view title) {
+    lines.push_back("title " + std::string(view_label(view)) + " " + std::string(title));
     if (next != nullptr)
-        next->title_changed(label, title);
+        next->title_changed(view, title);
 }
 
-void RecordingEvents::load_changed(std::string_view label, LoadEvent event, std::string_view url,
-                                   std::uint64_t navigation_id) {
+void RecordingEvents::load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t navigation_id) {
     char const* stage = event == LoadEvent::Started ? "started" : event == LoadEvent::Committed ? "committed" : "finished";
-    lines.push_back("load " + std::string(label) + " " + stage + " " + std::to_string(navigation_id) + " " +
+    lines.push_back("load " + std::string(view_label(view)) + " " + stage + " " + std::to_string(navigation_id) + " " +
                     std::string(url));
     if (next != nullptr)
-        next->load_changed(label, event, url, navigation_id);
+        next->load_changed(view, event, url, navigation_id);
 }
 
-void RecordingEvents::web_process_ended(std::string_view label) {
-    lines.push_back("process_ended " + std::string(label));
+void RecordingEvents::web_process_ended(ViewId view) {
+    lines.push_back("process_ended " + std::string(view_label(view)));
     if (next != nullptr)
-        next->web_process_ended(label);
+        next->web_process_ended(view);
 }
 
-CloseDecision RecordingEvents::close_requested(std::string_view label) {
-    lines.push_back("close " + std::string(label));
-    return next != nullptr ? next->close_requested(label) : close_decision;
-}
-
-void RecordingEvents::window_resized(std::string_view label) {
-    lines.push_back("resized " + std::string(label));
-    if (next != nullptr)
-        next->window_resized(label);
+CloseDecision RecordingEvents::close_requested() {
+    lines.push_back("close " + std::string(MAIN_LABEL));
+    return next != nullptr ? next->close_requested() : close_decision;
 }
 
 void RecordingEvents::menu_item_chosen(std::string_view item_id) {
@@ -121,8 +113,8 @@ void RecordingEvents::menu_item_chosen(std::string_view item_id) {
         next->menu_item_chosen(item_id);
 }
 
-TestView::TestView(WebContext const& context, CommandRouting const& routing, std::string label)
-    : m_view(DesktopView::create(context, routing, m_events, std::move(label))), m_window(gtk_offscreen_window_new()) {
+TestView::TestView(WebContext const& context, CommandRouting const& routing, ViewId view)
+    : m_view(DesktopView::create(context, routing, m_events, view)), m_window(gtk_offscreen_window_new()) {
     gtk_window_set_default_size(GTK_WINDOW(m_window), 640, 480);
     gtk_container_add(GTK_CONTAINER(m_window), m_view->widget());
     gtk_widget_show_all(m_window);

@@ -46,10 +46,11 @@ struct RecordingCommands {
 
 // Records every window and view event as one line of text, in order, and answers: navigations
 // and closes by its rules (allowed, closed by default), or as `next` answers when one is given
-// (`next` also receives every event). What a navigation's source says is kept beside the lines.
+// (`next` also receives every event). A view is written by its label, the main window by the
+// tab bar's. What a navigation's source says is kept beside the lines.
 //   "navigation <label> <url>"   "new_window <label> <url>"   "title <label> <title>"
 //   "load <label> started|committed|finished <id> <url>"       "process_ended <label>"
-//   "close <label>"   "resized <label>"   "menu <item id>"
+//   "close quivra"   "menu <item id>"
 class RecordingEvents final : public DesktopEvents {
 public:
     std::function<NavigationDecision(std::string_view url)> navigation_rule;
@@ -62,15 +63,12 @@ public:
     // The lines that begin with `prefix`.
     std::vector<std::string> lines_starting(std::string const& prefix) const;
 
-    NavigationDecision navigation_requested(std::string_view label, std::string_view url,
-                                            NavigationSource source) override;
-    void new_window_requested(std::string_view label, std::string_view url) override;
-    void title_changed(std::string_view label, std::string_view title) override;
-    void load_changed(std::string_view label, LoadEvent event, std::string_view url,
-                      std::uint64_t navigation_id) override;
-    void web_process_ended(std::string_view label) override;
-    CloseDecision close_requested(std::string_view label) override;
-    void window_resized(std::string_view label) override;
+    NavigationDecision navigation_requested(ViewId view, std::string_view url, NavigationSource source) override;
+    void new_window_requested(ViewId view, std::string_view url) override;
+    void title_changed(ViewId view, std::string_view title) override;
+    void load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t navigation_id) override;
+    void web_process_ended(ViewId view) override;
+    CloseDecision close_requested() override;
     void menu_item_chosen(std::string_view item_id) override;
 };
 
@@ -86,7 +84,7 @@ bool wait_until_loaded(DesktopView const& view);
 // One web view of ours in a window of its own on the test display.
 class TestView {
 public:
-    TestView(WebContext const& context, CommandRouting const& routing, std::string label);
+    TestView(WebContext const& context, CommandRouting const& routing, ViewId view);
     ~TestView();
 
     DesktopView& view() { return *m_view; }

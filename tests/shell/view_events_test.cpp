@@ -75,7 +75,7 @@ protected:
     }
     bool idle() { return !webkit_web_view_is_loading(m_view.view().web_view()); }
 
-    TestView m_view{shared->context, shared->routing, "tab-0"};
+    TestView m_view{shared->context, shared->routing, ViewId::Tab};
 };
 
 TEST_F(ViewEvents, ARefusedTopFrameNavigationLeavesThePageAndAnAllowedOneLoads) {

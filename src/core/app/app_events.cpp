@@ -9,62 +9,44 @@ namespace vrel {
 bool allow_local_navigation(std::string_view url) { return is_local_origin(url); }
 
 AppEvents::AppEvents(App& app)
-    : m_app(app), m_audio(app), m_workspace(app), m_tab_view(app), m_main_window(app), m_tab_menu(app),
-      m_observers{&m_audio, &m_workspace, &m_tab_view, &m_main_window, &m_tab_menu} {}
+    : m_app(app), m_audio(app), m_workspace(app), m_tab_view(app), m_tab_menu(app),
+      m_observers{&m_audio, &m_workspace, &m_tab_view, &m_tab_menu} {}
 
 template <typename Notify> void AppEvents::notify(Notify notify) {
     for (auto* observer : m_observers)
         notify(*observer);
 }
 
-NavigationDecision AppEvents::navigation_requested(std::string_view label, std::string_view url,
-                                                   NavigationSource source) {
+NavigationDecision AppEvents::navigation_requested(ViewId view, std::string_view url, NavigationSource source) {
     lock_order::assert_main_thread();
-    auto const view = view_from_label(label);
-    if (!view)
-        return NavigationDecision::Refuse;
-    if (!is_tab_view(*view))
+    if (!is_tab_view(view))
         return allow_local_navigation(url) ? NavigationDecision::Allow : NavigationDecision::Refuse;
     return tab_navigation_decision(m_app, url, source);
 }
 
-void AppEvents::new_window_requested(std::string_view label, std::string_view url) {
+void AppEvents::new_window_requested(ViewId view, std::string_view url) {
     lock_order::assert_main_thread();
-    if (auto const view = view_from_label(label))
-        notify([&](ViewObserver& observer) { observer.new_window_requested(*view, url); });
+    notify([&](ViewObserver& observer) { observer.new_window_requested(view, url); });
 }
 
-void AppEvents::title_changed(std::string_view label, std::string_view title) {
+void AppEvents::title_changed(ViewId view, std::string_view title) {
     lock_order::assert_main_thread();
-    if (auto const view = view_from_label(label))
-        notify([&](ViewObserver& observer) { observer.title_changed(*view, title); });
+    notify([&](ViewObserver& observer) { observer.title_changed(view, title); });
 }
 
-void AppEvents::load_changed(std::string_view label, LoadEvent event, std::string_view url,
-                             std::uint64_t navigation_id) {
+void AppEvents::load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t navigation_id) {
     lock_order::assert_main_thread();
-    if (auto const view = view_from_label(label))
-        notify([&](ViewObserver& observer) { observer.load_changed(*view, event, url, navigation_id); });
+    notify([&](ViewObserver& observer) { observer.load_changed(view, event, url, navigation_id); });
 }
 
-void AppEvents::web_process_ended(std::string_view label) {
+void AppEvents::web_process_ended(ViewId view) {
     lock_order::assert_main_thread();
-    if (auto const view = view_from_label(label))
-        notify([&](ViewObserver& observer) { observer.web_process_ended(*view); });
+    notify([&](ViewObserver& observer) { observer.web_process_ended(view); });
 }
 
-CloseDecision AppEvents::close_requested(std::string_view label) {
+CloseDecision AppEvents::close_requested() {
     lock_order::assert_main_thread();
-    // The main window carries its view's label.
-    if (view_from_label(label) != ViewId::TabBar)
-        return CloseDecision::Close;
     return main_window_close_decision(m_app);
-}
-
-void AppEvents::window_resized(std::string_view label) {
-    lock_order::assert_main_thread();
-    if (view_from_label(label) == ViewId::TabBar)
-        notify([](ViewObserver& observer) { observer.main_window_resized(); });
 }
 
 void AppEvents::menu_item_chosen(std::string_view item_id) {

@@ -1,11 +1,14 @@
 #pragma once
 // The way up from the shell to core: every window and web-view event that the program handles
-// arrives here, one call per event. The shell only translates GTK and WebKit signals into these
-// calls and applies the answers (a navigation goes ahead or not, a close goes ahead or not); the
-// decisions are core's (AppEvents, app_events.h). Host (host.h) is the way down.
+// arrives here, one call per event. The shell knows each of its web views by its id (ViewId) and
+// reports by it; it only translates GTK and WebKit signals into these calls and applies the
+// answers (a navigation goes ahead or not, a close goes ahead or not); the decisions are core's
+// (AppEvents, app_events.h). Host (host.h) is the way down.
 //
 // Threads. The shell calls every method on the main thread, so an implementation takes only the
 // locks that the main thread may take (core/app/states.h) and never waits.
+
+#include "core/app/view_id.h"
 
 #include <cstdint>
 #include <string_view>
@@ -31,36 +34,36 @@ class DesktopEvents {
 public:
     virtual ~DesktopEvents() = default;
 
-    // A navigation of the web view `label` to `url` (a link, a script, a form, a reload, back or
-    // forward): the top frame's at the address whose document is about to replace the shown one
-    // (after any redirects), and any frame's to an address the engine can never show, before any
-    // load starts. A subframe's navigation to an address the engine shows is not reported. A
-    // refusal keeps the frame's document.
-    virtual NavigationDecision navigation_requested(std::string_view label, std::string_view url,
-                                                    NavigationSource source) = 0;
+    // A navigation of the web view `view` to `url` (a link, a script, a form, a reload, back or
+    // forward). These are reported, and a refusal keeps the frame's document in each:
+    // - the top frame's, once the response of the document that is about to replace the shown
+    //   one has arrived (after any redirects): its load has started and its request was sent by
+    //   then, but nothing of the new document is shown or run before the answer;
+    // - any frame's to an address whose scheme the engine never shows (mailto:, tel:, another
+    //   application's), before any load starts, with whether a person's click or key asked for it;
+    // - the top frame's to an address the engine turned out unable to show, once its load failed
+    //   for that reason (as the top frame's own).
+    // A subframe's navigation to an address the engine shows is not reported.
+    virtual NavigationDecision navigation_requested(ViewId view, std::string_view url, NavigationSource source) = 0;
 
-    // The page in the web view `label` asked for a new window showing `url` (window.open, a link
+    // The page in the web view `view` asked for a new window showing `url` (window.open, a link
     // with a target, a middle click). The shell never creates one.
-    virtual void new_window_requested(std::string_view label, std::string_view url) = 0;
+    virtual void new_window_requested(ViewId view, std::string_view url) = 0;
 
-    // The document title of the web view `label` changed.
-    virtual void title_changed(std::string_view label, std::string_view title) = 0;
+    // The document title of the web view `view` changed.
+    virtual void title_changed(ViewId view, std::string_view title) = 0;
 
-    // A top-frame load of the web view `label` went through a stage. `navigation_id` numbers the
+    // A top-frame load of the web view `view` went through a stage. `navigation_id` numbers the
     // view's loads from 1 in the order they started; every stage of one load carries its id.
     // `url` is the view's URL at that stage.
-    virtual void load_changed(std::string_view label, LoadEvent event, std::string_view url,
-                              std::uint64_t navigation_id) = 0;
+    virtual void load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t navigation_id) = 0;
 
-    // A web engine process that served the web view `label` ended, whatever the reason.
-    virtual void web_process_ended(std::string_view label) = 0;
+    // A web engine process that served the web view `view` ended, whatever the reason.
+    virtual void web_process_ended(ViewId view) = 0;
 
-    // Someone asked the window `label` to close: its close button, the window manager, or
-    // Host::close_window. Keep leaves it open.
-    virtual CloseDecision close_requested(std::string_view label) = 0;
-
-    // The size or the scale factor of the window `label` changed.
-    virtual void window_resized(std::string_view label) = 0;
+    // Someone asked the main window, the program's one window, to close: its close button, the
+    // window manager, or Host::close_window. Keep leaves it open.
+    virtual CloseDecision close_requested() = 0;
 
     // The item `item_id` of a menu that Host::popup_menu showed was chosen.
     virtual void menu_item_chosen(std::string_view item_id) = 0;

@@ -36,30 +36,14 @@ inline constexpr char HOST_OPERATION_UNAVAILABLE[] = "Operação de janela indis
 
 enum class MessageKind { Information, Error };
 
-// Logical pixels, relative to the window's content area.
-struct ViewBounds {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(ViewBounds const&) const = default;
-};
-
-// A child web view placed in an existing window (the tab web view "tab-0" in the main window).
+// A child web view of the main window (the tab web view "tab-0"), which the window lays out under
+// the tab bar, filling the rest of it.
 struct ChildViewOptions {
     std::string label;                                   // the new view's label, e.g. "tab-0"
     std::string window_label;                            // the window that holds it, e.g. "quivra"
     std::string url;                                     // first page
-    ViewBounds bounds;
     std::optional<std::filesystem::path> data_directory; // absent: the shell's default
     std::string initialization_script;                   // added to every top-frame document
-};
-
-// The content area of a window in physical pixels (logical size times the scale factor).
-struct PhysicalSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(PhysicalSize const&) const = default;
 };
 
 // One item of a pop-up menu; its activation reaches DesktopEvents::menu_item_chosen with `id`.
@@ -107,16 +91,11 @@ public:
     virtual Result<void> show_view(std::string_view label) = 0;
     virtual Result<void> hide_view(std::string_view label) = 0;
     virtual Result<void> focus_view(std::string_view label) = 0;
-    virtual Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) = 0;
     virtual Result<void> close_view(std::string_view label) = 0;
     // Asks the window `label` to close, as its close button would (DesktopEvents::close_requested
     // decides). Never waits for the close itself.
     virtual Result<void> close_window(std::string_view label) = 0;
     virtual Result<void> set_window_title(std::string_view label, std::string title) = 0;
-    // Size of the content area of the window `label` in physical pixels, and its scale factor
-    // (physical pixels per logical pixel).
-    virtual Result<PhysicalSize> window_inner_size(std::string_view label) = 0;
-    virtual Result<double> window_scale_factor(std::string_view label) = 0;
     // Whether the window that holds the web view `label` has window decorations.
     virtual Result<bool> window_decorated(std::string_view label) = 0;
     // Window states of the window `label`, as the window system reports them, and requests to change

@@ -1,7 +1,7 @@
 #pragma once
 // The platform-free part of start-up. The shell calls it on the main thread when the loop has
-// started, then builds the main window (hidden and with its data under `diagnostic_dir`/"webview"
-// in diagnostic mode, see desktop_state(app).diagnostic_dir).
+// started, then builds the main window (in diagnostic mode hidden, and with the web views' data in
+// desktop_state(app).web_view_data_directory()).
 
 #include "core/util/result.h"
 

@@ -1,45 +1,11 @@
 #include "core/tab/main_window.h"
 
-#include "core/app/diagnostic_line.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
 #include <vector>
 
 namespace vrel {
-
-namespace {
-
-Result<std::vector<std::string>> labels_to_lay_out(App& app) {
-    if (auto owner = workspace_owner(app))
-        return std::vector<std::string>{std::string(view_label(*owner))};
-    auto const snapshot = TRY(snapshot_tabs(app));
-    std::vector<std::string> labels;
-    for (auto const& tab : snapshot.tabs)
-        labels.push_back(tab.id);
-    return labels;
-}
-
-Result<void> lay_out(App& app) {
-    auto& host = app.host();
-    if (!host.has_view(MAIN_LABEL))
-        return fail(WINDOW_UNAVAILABLE);
-    auto const bounds = TRY(current_tab_view_bounds(app));
-    auto const labels = TRY(labels_to_lay_out(app));
-    for (auto const& label : labels) {
-        // The web system's own tab ids have no view of their own.
-        if (!host.has_view(label))
-            continue;
-        if (!host.set_view_bounds(label, bounds))
-            return fail(TAB_RESIZE_FAILED);
-    }
-    return {};
-}
-
-} // namespace
 
 Result<void> close_main_window(App& app) {
     if (!app.host().has_view(MAIN_LABEL))
@@ -57,28 +23,6 @@ CloseDecision main_window_close_decision(App& app) {
     if (auto sent = send_workspace_action(app, "quit"); !sent)
         show_message(app, sent.error().text, MessageKind::Error);
     return CloseDecision::Keep;
-}
-
-ViewBounds tab_view_bounds(PhysicalSize size, double scale) {
-    double const width = size.width / scale;
-    double const height = std::max(size.height / scale - TAB_BAR_HEIGHT, 1.0);
-    return ViewBounds{0, TAB_BAR_HEIGHT, static_cast<int>(std::lround(width)),
-                      std::max(static_cast<int>(std::lround(height)), 1)};
-}
-
-Result<ViewBounds> current_tab_view_bounds(App& app) {
-    auto size = app.host().window_inner_size(MAIN_LABEL);
-    if (!size)
-        return fail(WINDOW_SIZE_UNAVAILABLE);
-    auto scale = app.host().window_scale_factor(MAIN_LABEL);
-    if (!scale || !(*scale > 0))
-        return fail(WINDOW_SCALE_UNAVAILABLE);
-    return tab_view_bounds(*size, *scale);
-}
-
-void relayout_tab_views(App& app) {
-    if (auto laid_out = lay_out(app); !laid_out)
-        write_diagnostic_line(laid_out.error().text);
 }
 
 Result<void> minimize_main_window(App& app) {
@@ -126,7 +70,5 @@ Result<void> pop_up_tab_menu(App& app) {
         return fail(MENU_OPEN_FAILED);
     return {};
 }
-
-void MainWindowObserver::main_window_resized() { relayout_tab_views(m_app); }
 
 } // namespace vrel

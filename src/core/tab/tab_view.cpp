@@ -26,7 +26,6 @@ namespace {
 // at the top of the script names the tokens too).
 constexpr std::string_view ORIGIN_PLACEHOLDER = "VREL_QUIVRA_ORIGIN_JSON;";
 constexpr std::string_view SHORTCUTS_PLACEHOLDER = "VREL_TAB_SHORTCUTS;";
-constexpr char TAB_DATA_SUBDIRECTORY[] = "webview";
 constexpr char JSON_NULL[] = "null";
 
 constexpr auto SYSTEM_HANDLED_SCHEMES = std::to_array<std::string_view>({"tel", "http", "https", "mailto"});
@@ -56,14 +55,12 @@ bool needs_recovery(TabsSnapshot const& snapshot, std::string_view label, std::u
     });
 }
 
-ChildViewOptions first_tab_options(App& app, ViewBounds bounds) {
+ChildViewOptions first_tab_options(App& app) {
     ChildViewOptions options;
     options.label = FIRST_TAB_LABEL;
     options.window_label = MAIN_LABEL;
     options.url = START_PAGE_URL;
-    options.bounds = bounds;
-    if (auto const& diagnostic_dir = desktop_state(app).diagnostic_dir)
-        options.data_directory = *diagnostic_dir / TAB_DATA_SUBDIRECTORY;
+    options.data_directory = desktop_state(app).web_view_data_directory();
     options.initialization_script = tab_init_script();
     return options;
 }
@@ -118,8 +115,7 @@ Result<void> create_first_tab(App& app, std::string address) {
         return fail(TAB_ALREADY_OPEN);
     if (!host.has_view(MAIN_LABEL))
         return fail(WINDOW_UNAVAILABLE);
-    auto const bounds = TRY(current_tab_view_bounds(app));
-    auto options = first_tab_options(app, bounds);
+    auto options = first_tab_options(app);
     {
         auto state = tabs_state(app).tab_state.lock();
         state->tabs.push_back(TabRecord{FIRST_TAB_LABEL, FIRST_TAB_TITLE, true, 0});

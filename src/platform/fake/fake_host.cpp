@@ -14,12 +14,6 @@ template <typename... Words> std::string line(Words const&... words) {
     return text.str();
 }
 
-std::string bounds_text(ViewBounds bounds) {
-    std::ostringstream text;
-    text << bounds.x << ',' << bounds.y << ' ' << bounds.width << 'x' << bounds.height;
-    return text.str();
-}
-
 } // namespace
 
 void FakeHost::set_view(std::string label, std::string url) {
@@ -162,16 +156,6 @@ void FakeHost::clear_operations() {
     m_operations.clear();
 }
 
-void FakeHost::set_window_inner_size(PhysicalSize size) {
-    std::scoped_lock lock(m_mutex);
-    m_inner_size = size;
-}
-
-void FakeHost::set_window_scale_factor(double scale) {
-    std::scoped_lock lock(m_mutex);
-    m_scale = scale;
-}
-
 void FakeHost::set_engine_process_ids(std::vector<std::uint32_t> ids) {
     std::scoped_lock lock(m_mutex);
     m_process_ids = std::move(ids);
@@ -262,13 +246,6 @@ Result<void> FakeHost::hide_view(std::string_view label) {
     return perform("hide", line("hide", label));
 }
 
-Result<void> FakeHost::set_view_bounds(std::string_view label, ViewBounds bounds) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    return perform("bounds", line("bounds", label, bounds_text(bounds)));
-}
-
 Result<void> FakeHost::close_view(std::string_view label) {
     std::scoped_lock lock(m_mutex);
     if (!m_views.contains(label))
@@ -290,20 +267,6 @@ Result<void> FakeHost::set_window_title(std::string_view label, std::string titl
     if (!m_views.contains(label))
         return fail("Janela inexistente");
     return perform("title", line("title", label, title));
-}
-
-Result<PhysicalSize> FakeHost::window_inner_size(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label) || failing("inner_size"))
-        return fail(FAKE_OPERATION_FAILED);
-    return m_inner_size;
-}
-
-Result<double> FakeHost::window_scale_factor(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label) || failing("scale"))
-        return fail(FAKE_OPERATION_FAILED);
-    return m_scale;
 }
 
 Result<void> FakeHost::minimize_window(std::string_view label) {

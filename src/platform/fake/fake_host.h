@@ -44,16 +44,14 @@ public:
     // `operations`); an operation whose name was given to `fail_operation` fails instead, with
     // FAKE_OPERATION_FAILED, and is not logged.
     //   "create <label> <url>"       "navigate <label> <url>"     "show <label>"   "hide <label>"
-    //   "bounds <label> <x>,<y> <w>x<h>"   "close_view <label>"   "close_window <label>"
+    //   "close_view <label>"   "close_window <label>"
     //   "title <label> <title>"      "minimize <label>"           "maximize <label> <0|1>"
     //   "fullscreen <label> <0|1>"   "menu <label> <id>,<id>,..." "open <url>"
     //   "evaluate <label> <script>"  "focus <label>"
-    // Reads ("inner_size", "scale", "maximized", "fullscreen", "processes") can fail the same way.
+    // Reads ("maximized", "fullscreen_state", "processes") can fail the same way.
     void fail_operation(std::string name, bool failing = true);
     std::vector<std::string> operations() const;
     void clear_operations();
-    void set_window_inner_size(PhysicalSize size);
-    void set_window_scale_factor(double scale);
     void set_engine_process_ids(std::vector<std::uint32_t> ids);
     // What evaluate_script answers from now on.
     void set_script_result(Result<std::string> result);
@@ -85,12 +83,9 @@ public:
     Result<void> navigate_view(std::string_view label, std::string url) override;
     Result<void> show_view(std::string_view label) override;
     Result<void> hide_view(std::string_view label) override;
-    Result<void> set_view_bounds(std::string_view label, ViewBounds bounds) override;
     Result<void> close_view(std::string_view label) override;
     Result<void> close_window(std::string_view label) override;
     Result<void> set_window_title(std::string_view label, std::string title) override;
-    Result<PhysicalSize> window_inner_size(std::string_view label) override;
-    Result<double> window_scale_factor(std::string_view label) override;
     Result<void> minimize_window(std::string_view label) override;
     Result<bool> window_maximized(std::string_view label) override;
     Result<void> set_window_maximized(std::string_view label, bool maximized) override;
@@ -125,8 +120,6 @@ private:
     std::function<void()> m_on_call;
     std::set<std::string, std::less<>> m_failing_operations;
     std::vector<std::string> m_operations;
-    PhysicalSize m_inner_size{1366, 900};
-    double m_scale = 1.0;
     bool m_maximized = false;
     bool m_fullscreen = false;
     std::vector<std::uint32_t> m_process_ids;
