@@ -1,46 +1,38 @@
 #pragma once
-// The URL of the document committed in each open view, by label, readable from any thread: the
+// The URL of the document committed in each open view, by view, readable from any thread: the
 // caller checks of command tasks read it on their worker without a trip to the main thread.
-// Written on the main thread when a view opens, commits a document or closes.
+// Written on the main thread when a view opens or commits a document, cleared when the views go.
 
-#include <map>
+#include "core/app/view_id.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace vrel::shell {
 
 class CommittedUrls {
 public:
-    // Any thread. Absent when no view has this label; an empty text while it has no document.
-    std::optional<std::string> find(std::string_view label) const {
+    // Any thread. Absent when the view is not open; an empty text while it has no document.
+    std::optional<std::string> find(ViewId view) const {
         std::lock_guard held(m_lock);
-        auto found = m_urls.find(label);
-        if (found == m_urls.end())
-            return std::nullopt;
-        return found->second;
+        return m_urls[view];
     }
 
-    void set(std::string_view label, std::string url) {
+    void set(ViewId view, std::string url) {
         std::lock_guard held(m_lock);
-        m_urls.insert_or_assign(std::string(label), std::move(url));
-    }
-
-    void erase(std::string_view label) {
-        std::lock_guard held(m_lock);
-        if (auto found = m_urls.find(label); found != m_urls.end())
-            m_urls.erase(found);
+        m_urls[view] = std::move(url);
     }
 
     void clear() {
         std::lock_guard held(m_lock);
-        m_urls.clear();
+        for (auto& url : m_urls)
+            url.reset();
     }
 
 private:
     mutable std::mutex m_lock;
-    std::map<std::string, std::string, std::less<>> m_urls;
+    PerView<std::optional<std::string>> m_urls;
 };
 
 } // namespace vrel::shell

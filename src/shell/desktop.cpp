@@ -105,14 +105,15 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);
     int code = desktop->shell->run();
-    // Host calls from tasks that still run fail from here on instead of waiting for the loop.
+    // Steps, questions and tasks of the tasks that still run fail from here on instead of waiting
+    // for the loop, and so do the ones still waiting.
     desktop->host.detach();
     // The loop has ended and run() has waited for the window-state store's last write. The
-    // process ends here with _exit rather than by returning: workers may still wait for answers
-    // from the main thread that will never come (a Host call posted after the loop ended), so
-    // joining the runtime could hang, and static destructors must not run under threads that
-    // still use the App. Nothing else needs an orderly end: the vault and the journals replace
-    // their files atomically, and the audio helper notices that its parent is gone.
+    // process ends here with _exit rather than by returning: a task may still wait for something
+    // that never ends (a hung helper exchange, a download), so joining the runtime could hang, and
+    // static destructors must not run under threads that still use the App. Nothing else needs an
+    // orderly end: the vault and the journals replace their files atomically, and the audio helper
+    // notices that its parent is gone.
     std::fflush(nullptr);
     ::_exit(code);
 }

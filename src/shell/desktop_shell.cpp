@@ -64,10 +64,10 @@ void DesktopShell::request_exit(int code) {
 
 void DesktopShell::watch_commits(DesktopView& view) {
     if (m_committed_urls != nullptr)
-        m_committed_urls->set(view.label(), view.committed_url());
+        m_committed_urls->set(view.id(), view.committed_url());
     view.set_commit_observer([this](DesktopView const& committed) {
         if (m_committed_urls != nullptr)
-            m_committed_urls->set(committed.label(), committed.committed_url());
+            m_committed_urls->set(committed.id(), committed.committed_url());
     });
 }
 
@@ -78,9 +78,9 @@ void DesktopShell::publish_committed_urls(CommittedUrls* urls) {
     m_committed_urls = urls;
     if (urls == nullptr || m_main_window_gone || !m_main_window)
         return;
-    urls->set(m_main_window->tab_bar().label(), m_main_window->tab_bar().committed_url());
+    urls->set(m_main_window->tab_bar().id(), m_main_window->tab_bar().committed_url());
     for (auto const& [id, child] : m_children)
-        urls->set(child->label(), child->committed_url());
+        urls->set(id, child->committed_url());
 }
 
 void DesktopShell::handle_main_window_gone() {
@@ -103,36 +103,21 @@ DesktopView* DesktopShell::find_view(ViewId view) const {
 
 Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     assert_main_thread();
-    if (m_main_window_gone || options.window_label != MAIN_LABEL)
-        return fail("Janela não encontrada: " + options.window_label);
-    auto const id = view_from_label(options.label);
-    if (!id || !is_tab_view(*id))
-        return fail("Visualização desconhecida: " + options.label);
-    if (find_view(*id) != nullptr)
-        return fail("Já existe uma visualização com o rótulo " + options.label);
+    auto const label = std::string(view_label(options.view));
+    if (m_main_window_gone)
+        return fail("Janela não encontrada: " + std::string(MAIN_LABEL));
+    if (!is_tab_view(options.view) || find_view(options.view) != nullptr)
+        return fail("Já existe uma visualização com o rótulo " + label);
     if (options.data_directory && options.data_directory != m_data_directory)
         return fail("Pasta de dados não suportada: " + options.data_directory->string());
-    auto view = DesktopView::create(m_context, *m_routing, m_events, *id);
+    auto view = DesktopView::create(m_context, *m_routing, m_events, options.view);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     watch_commits(*view);
-    auto& child = *m_children.emplace(*id, std::move(view)).first->second;
+    auto& child = *m_children.emplace(options.view, std::move(view)).first->second;
     m_main_window->add_child_view(child);
     gtk_widget_show(child.widget());
     child.load(options.url);
-    return {};
-}
-
-Result<void> DesktopShell::close_child_view(ViewId view) {
-    assert_main_thread();
-    auto child = m_children.find(view);
-    if (child == m_children.end())
-        return fail("Visualização não encontrada: " + std::string(view_label(view)));
-    if (GtkWidget* parent = gtk_widget_get_parent(child->second->widget()))
-        gtk_container_remove(GTK_CONTAINER(parent), child->second->widget());
-    m_children.erase(child);
-    if (m_committed_urls != nullptr)
-        m_committed_urls->erase(view_label(view));
     return {};
 }
 

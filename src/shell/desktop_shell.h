@@ -2,9 +2,10 @@
 // The running desktop on the main thread: the shared web context, the main window with its
 // tab bar view, the views by id, and the exit code the event loop ends with.
 //
-// Main thread only; other threads reach it through post_to_main (the Host does that).
+// Main thread only; other threads reach it through post_to_main (ShellHost's steps and tasks).
 
 #include "core/app/host.h"
+#include "core/app/view_id.h"
 #include "shell/command_routing.h"
 #include "shell/committed_urls.h"
 #include "shell/desktop_view.h"
@@ -52,11 +53,11 @@ public:
     // Main thread. Keeps `urls` up to date with every view's committed URL from now on (null:
     // stop); it must outlive the shell or be replaced first.
     void publish_committed_urls(CommittedUrls* urls);
-    // Child views of the main window, which fill the area under the tab bar (MainWindow). They
-    // share the shell's one web context. Each creation fails when the view exists already, the
-    // window is gone or the view asks for a web-view data folder other than the shell's.
+    // A child view of the main window, which fills the area under the tab bar (MainWindow). Child
+    // views share the shell's one web context. Fails when the view exists already, it is the tab
+    // bar's, the window is gone or the view asks for a web-view data folder other than the
+    // shell's.
     Result<void> create_child_view(ChildViewOptions const& options);
-    Result<void> close_child_view(ViewId view);
 
     // How many child views the main window holds now.
     std::size_t child_view_count() const noexcept { return m_children.size(); }

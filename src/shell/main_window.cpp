@@ -197,17 +197,16 @@ void MainWindow::build() {
     minimum.min_height = MAIN_WINDOW_MIN_HEIGHT;
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
 
-    // A column: the bar at its fixed height, and under it the content area, which takes the rest.
-    // The content area is an overlay: an empty area that moves nothing, and over it, once there,
-    // the child views, each filling it.
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    // A column: the bar at its fixed height, and under it what takes the rest: an empty area until
+    // a child view comes, then the child view.
+    m_column = glib::adopt_floating(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    GtkWidget* column = m_column.get();
     gtk_widget_set_size_request(m_tab_bar->widget(), -1, TAB_BAR_HEIGHT);
     gtk_box_pack_start(GTK_BOX(column), m_tab_bar->widget(), FALSE, FALSE, 0);
-    m_content = glib::adopt_floating(gtk_overlay_new());
-    GtkWidget* below = gtk_event_box_new();
+    m_empty_area = glib::adopt_floating(gtk_event_box_new());
+    GtkWidget* below = m_empty_area.get();
     gtk_widget_add_events(below, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
-    gtk_container_add(GTK_CONTAINER(m_content.get()), below);
-    gtk_box_pack_start(GTK_BOX(column), m_content.get(), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(column), below, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), column);
     gtk_widget_show_all(column);
 
@@ -225,9 +224,8 @@ void MainWindow::build() {
 void MainWindow::add_child_view(DesktopView& view) {
     assert_main_thread();
     GtkWidget* widget = view.widget();
-    gtk_widget_set_halign(widget, GTK_ALIGN_FILL);
-    gtk_widget_set_valign(widget, GTK_ALIGN_FILL);
-    gtk_overlay_add_overlay(GTK_OVERLAY(m_content.get()), widget);
+    gtk_box_pack_start(GTK_BOX(m_column.get()), widget, TRUE, TRUE, 0);
+    gtk_widget_hide(m_empty_area.get());
     add_resize_edges(widget);
 }
 

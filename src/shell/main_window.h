@@ -54,13 +54,9 @@ public:
 
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
-    // The area under the tab bar. Held by a reference of our own, so it stays a valid object
-    // (though destroyed) after GTK has destroyed the window.
-    GtkWidget* content_area() const noexcept { return m_content.get(); }
-
-    // Puts `view` (a child view, the tab web view) in the content area, filling it, over the empty
-    // area that is there before any child view; presses near the window's edges on it resize the
-    // window.
+    // Puts `view` (a child view, the tab web view) under the tab bar, filling the rest of the window
+    // in place of the empty area that is there before any child view; presses near the window's
+    // edges on it resize the window.
     void add_child_view(DesktopView& view);
 
     // Closes the window as the user would (DesktopEvents::close_requested decides).
@@ -92,7 +88,10 @@ private:
     DesktopEvents& m_events;
     std::function<void()> m_on_gone;
     glib::GObjectPtr<GtkWidget> m_window;
-    glib::GObjectPtr<GtkWidget> m_content;
+    // The bar's column and the empty area under the bar, held by references of our own, so they
+    // stay valid objects (though destroyed) after GTK has destroyed the window.
+    glib::GObjectPtr<GtkWidget> m_column;
+    glib::GObjectPtr<GtkWidget> m_empty_area;
     WindowState m_state;
     bool m_destroyed = false;
     glib::SourceId m_pending_save;

@@ -20,7 +20,11 @@ void AppTest::renew_app(AppSettings settings) {
     app = std::make_unique<App>(host, std::move(settings), std::make_unique<Runtime>(4, 2));
 }
 
-AppTest::~AppTest() { app.reset(); }
+AppTest::~AppTest() {
+    app.reset();
+    // Every view and window call ran on the main thread, or in a command's one step there.
+    EXPECT_EQ(host.calls_off_the_main_thread(), 0u);
+}
 
 std::optional<Answer> AppTest::call(std::string command, nlohmann::json args, std::string label) {
     return call_text(std::move(command), args.dump(), std::move(label));

@@ -165,6 +165,45 @@ TEST_F(TabActionsTest, the_tab_bars_actions_go_to_the_web_system_while_connected
     }
 }
 
+// A command that runs tab or window logic posts it to the main thread as one step and waits for
+// that step alone; the checks that need no view or window stay on the worker.
+TEST_F(TabActionsTest, each_tab_or_window_command_is_one_round_trip_to_the_main_thread) {
+    struct Case {
+        char const* command;
+        json args;
+        char const* label;
+        std::size_t steps;
+    };
+    auto const lease = [&] { return workspace_state(*app).lease.load(); };
+    json const synced = {{"active", "workspace-a"},
+                         {"tabs", json::array({{{"id", "workspace-a"}, {"title", "A"}, {"loading", false}}})}};
+    for (auto const& c : std::vector<Case>{
+             {"tabs_snapshot", json::object(), "quivra", 0},
+             {"tabs_action", {{"action", "minimize"}}, "quivra", 1},
+             {"tabs_action", {{"action", "maximize"}}, "quivra", 1},
+             {"tabs_action", {{"action", "menu"}}, "quivra", 1},
+             {"tabs_action", {{"action", "activate"}, {"id", "tab-0"}}, "quivra", 1},
+             {"tab_shortcut", {{"action", "fullscreen"}}, "tab-0", 1},
+             {"tab_shortcut", {{"action", "menu"}}, "tab-0", 0},
+             {"tab_title", {{"title", "Início"}}, "tab-0", 1},
+             {"desktop_ready", json::object(), "tab-0", 1},
+             {"workspace_connect", json::object(), "tab-0", 0},
+             {"workspace_sync", {{"lease", 1}, {"sequence", 1}, {"snapshot", synced}}, "tab-0", 1},
+             {"tab_open_link", {{"url", "https://quivra.vrel.com.br/a"}}, "tab-0", 1},
+             {"tabs_action", {{"action", "new"}}, "quivra", 1},
+             {"workspace_error", {{"lease", 1}, {"message", "Aviso"}}, "tab-0", 1},
+             {"workspace_disconnect", {{"lease", 1}}, "tab-0", 1},
+             {"open_quivra", json::object(), "tab-0", 1},
+             {"workspace_exit", json::object(), "tab-0", 1},
+         }) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        auto const before = host.main_thread_steps();
+        ASSERT_TRUE(call(c.command, c.args, c.label));
+        EXPECT_EQ(host.main_thread_steps() - before, c.steps);
+    }
+    EXPECT_EQ(lease(), 2u) << "the web system connected and gave its list back";
+}
+
 TEST_F(TabActionsTest, update_starts_a_visible_update_check_and_answers_at_once) {
     // What the check finds later is the update flow's to tell; the action succeeds as it starts.
     EXPECT_EQ(bar_action("update").error, std::nullopt);

@@ -326,7 +326,7 @@ TEST_F(TabEventsTest, after_a_crash_the_page_that_the_retry_loaded_stops_the_tab
     EXPECT_EQ(snapshot_tabs(*app)->tabs, (std::vector<TabRecord>{{"tab-0", "Quivra", false, retried.generation}}));
     EXPECT_TRUE(desktop_state(*app).ready);
     host.clear_operations();
-    recover_stalled_tab(*app, "tab-0", retried.generation);
+    recover_stalled_tab(*app, ViewId::Tab, retried.generation);
     EXPECT_TRUE(host.operations().empty()) << "the loaded page was replaced by the failure page";
 }
 

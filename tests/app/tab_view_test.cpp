@@ -40,9 +40,19 @@ TEST_F(TabViewTest, start_creates_the_tab_view_on_the_start_page_and_sends_it_to
                            }));
     auto const created = host.created_views();
     ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].window_label, "quivra");
+    EXPECT_EQ(created[0].view, ViewId::Tab);
     EXPECT_FALSE(created[0].data_directory.has_value());
     EXPECT_EQ(created[0].initialization_script, tab_init_script());
+}
+
+// The whole creation runs on the main thread in the action's one step: no blocking trip per window
+// or view operation.
+TEST_F(TabViewTest, start_is_one_round_trip_to_the_main_thread) {
+    EXPECT_EQ(host.main_thread_steps(), 0u);
+    start_answer();
+    EXPECT_EQ(host.main_thread_steps(), 1u);
+    EXPECT_EQ(host.operations().size(), 4u) << "created, shown, focused, sent to the web system";
+    EXPECT_EQ(host.calls_off_the_main_thread(), 0u);
 }
 
 TEST_F(TabViewTest, the_initialization_script_carries_the_web_systems_origin_as_a_json_string) {
@@ -104,27 +114,27 @@ TEST_F(TabViewTest, a_failed_navigation_keeps_the_raised_generation_and_publishe
 TEST_F(TabViewTest, the_watchdog_shows_the_recovery_page_only_for_a_current_navigation_that_has_not_loaded) {
     start_answer();
     host.clear_operations();
-    recover_stalled_tab(*app, "tab-0", 0);
+    recover_stalled_tab(*app, ViewId::Tab, 0);
     EXPECT_TRUE(host.operations().empty()) << "an older generation";
     {
         auto state = tabs_state(*app).tab_state.lock();
         state->tabs[0].loading = false;
     }
-    recover_stalled_tab(*app, "tab-0", 1);
+    recover_stalled_tab(*app, ViewId::Tab, 1);
     EXPECT_TRUE(host.operations().empty()) << "loaded in time";
     {
         auto state = tabs_state(*app).tab_state.lock();
         state->tabs[0].loading = true;
     }
-    recover_stalled_tab(*app, "tab-0", 1);
+    recover_stalled_tab(*app, ViewId::Tab, 1);
     EXPECT_EQ(host.operations(), Lines{"navigate tab-0 vrel://localhost/recovery.html?recovery=1"});
     EXPECT_EQ(first_record(), (TabRecord{"tab-0", "Quivra", true, 1})) << "the record is not touched";
 
     host.clear_operations();
     host.fail_operation("navigate");
-    recover_stalled_tab(*app, "tab-0", 1); // only a line on standard error
+    recover_stalled_tab(*app, ViewId::Tab, 1); // only a line on standard error
     host.remove_view("tab-0");
-    recover_stalled_tab(*app, "tab-0", 1);
+    recover_stalled_tab(*app, ViewId::Tab, 1);
     EXPECT_TRUE(host.operations().empty());
 }
 
@@ -148,15 +158,22 @@ TEST_F(TabViewTest, open_quivra_from_the_recovery_page_sends_the_tab_to_the_web_
 
 TEST_F(TabViewTest, activating_a_tab_shows_it_hides_the_previous_one_and_focuses_it) {
     host.set_view("tab-0", LOCAL_URL);
-    host.set_view("tab-1", LOCAL_URL);
     add_tab_record("tab-0");
-    add_tab_record("tab-1");
     add_tab_record("workspace-a");
-    ASSERT_TRUE(activate_tab(*app, "tab-0"));
+    // The previous tab had a view of its own: the only other view of the program is the tab bar's,
+    // which stands in for it here.
+    add_tab_record("quivra");
+    ASSERT_TRUE(activate_tab(*app, "quivra"));
     host.clear_operations();
-    ASSERT_TRUE(activate_tab(*app, "tab-1"));
-    EXPECT_EQ(host.operations(), (Lines{"show tab-1", "hide tab-0", "focus tab-1"}));
-    EXPECT_EQ(snapshot_tabs(*app)->active, "tab-1");
+    ASSERT_TRUE(activate_tab(*app, "tab-0"));
+    EXPECT_EQ(host.operations(), (Lines{"show tab-0", "hide quivra", "focus tab-0"}));
+    EXPECT_EQ(snapshot_tabs(*app)->active, "tab-0");
+    // A previous tab without a view of its own is not hidden.
+    tabs_state(*app).tab_state.lock()->active = "workspace-a";
+    host.clear_operations();
+    ASSERT_TRUE(activate_tab(*app, "tab-0"));
+    EXPECT_EQ(host.operations(), (Lines{"show tab-0", "focus tab-0"}));
+    tabs_state(*app).tab_state.lock()->active = "quivra";
 
     struct Case {
         char const* id;

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "core/app/main_thread_step.h"
 #include "core/tab/tab_list.h"
 #include "core/util/json_string.h"
 
@@ -140,11 +141,12 @@ TEST_F(TabsTest, remove_first_tab_entry_removes_every_tab_0_and_keeps_the_order)
     EXPECT_EQ(tabs.size(), 2u);
 }
 
+// As many commands publish at once: each from its own thread, in its step on the main thread.
 TEST_F(TabsTest, concurrent_publications_never_lose_an_increment) {
     constexpr int publications = 64;
     std::vector<std::thread> threads;
     for (int i = 0; i < publications; ++i)
-        threads.emplace_back([this] { (void)publish_tabs(*app); });
+        threads.emplace_back([this] { (void)run_on_main_thread(*app, [this] { return publish_tabs(*app); }); });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(snapshot_tabs(*app)->revision, static_cast<std::uint64_t>(publications));

@@ -20,6 +20,7 @@
 #include "shell/shell_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -57,6 +58,36 @@ std::vector<GtkWidget*> message_dialogs() {
             dialogs.push_back(GTK_WIDGET(item->data));
     g_list_free(toplevels);
     return dialogs;
+}
+
+// The tab web view as the tab's creation asks for it, on the local start page.
+ChildViewOptions tab_view_options(std::string initialization_script = "") {
+    return ChildViewOptions{ViewId::Tab, "vrel://localhost/recovery.html", std::nullopt,
+                            std::move(initialization_script)};
+}
+
+// Runs `work` on a thread of its own, as a command body would, while the main loop goes on.
+template <typename Work> auto on_worker(Work work) -> decltype(work()) {
+    std::optional<decltype(work())> result;
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        result.emplace(work());
+        finished = true;
+    });
+    EXPECT_TRUE(run_until([&] { return finished.load(); }));
+    worker.join();
+    return std::move(*result);
+}
+
+// As a command body reaches the views and the window: from a thread of its own, one step on the
+// main thread, whose result it waits for.
+template <typename Step> auto in_one_step(ShellHost& host, Step step) -> decltype(step()) {
+    return on_worker([&]() -> decltype(step()) {
+        std::optional<decltype(step())> result;
+        if (auto ran = host.run_on_main_and_wait([&] { result.emplace(step()); }); !ran)
+            return std::unexpected(ran.error());
+        return std::move(*result);
+    });
 }
 
 class Desktop : public ::testing::Test {
@@ -198,18 +229,12 @@ TEST_F(Desktop, EventsEmittedThroughTheHostReachTheTabBarPage) {
                          {"workspace_ready", true},
                          {"tabs", {{{"id", "a"}, {"title", "<b>Início</b>"}, {"loading", false}}}},
                          {"active", "a"}};
-    Result<void> emitted = fail("not sent yet");
-    std::atomic<bool> sent = false;
-    std::thread worker([&] {
-        emitted = m_host.emit("quivra", "desktop-tabs", snapshot.dump());
-        sent = true;
-    });
-    ASSERT_TRUE(run_until([&] { return sent.load(); }));
-    worker.join();
+    // As a command body emits: from a worker, in one step on the main thread.
+    auto const emitted =
+        in_one_step(m_host, [&] { return m_host.emit(ViewId::TabBar, "desktop-tabs", snapshot.dump()); });
     ASSERT_TRUE(run_until([&] { return call_script(bar().web_view(), "count_tabs.js", {}) != "[]"; }));
     EXPECT_TRUE(emitted);
     EXPECT_EQ(call_script(bar().web_view(), "count_tabs.js", {}), R"(["<b>Início</b>"])");
-    EXPECT_EQ(m_host.emit("tab-9", "desktop-tabs", "{}"), fail("Janela ou visualização não encontrada"));
 }
 
 // Another site, served at once by a scheme of the test's own: the main view's navigation there is
@@ -254,13 +279,15 @@ TEST_F(Desktop, TheHostAnswersTheCommittedUrlOfAView) {
     Result<std::string> url = fail("not asked yet");
     std::atomic<bool> answered = false;
     std::thread worker([&] {
-        url = m_host.view_url("quivra");
+        url = m_host.committed_url(ViewId::TabBar);
         answered = true;
     });
     ASSERT_TRUE(run_until([&] { return answered.load(); }));
     worker.join();
     EXPECT_EQ(url, "vrel://localhost/index.html");
-    EXPECT_FALSE(m_host.view_url("tab-0"));
+    EXPECT_FALSE(m_host.committed_url(ViewId::Tab));
+    // The command layer's edge: its caller's label names the view.
+    EXPECT_EQ(Host(m_host).view_url("quivra"), "vrel://localhost/index.html");
 }
 
 TEST_F(Desktop, ASavedStateIsRestoredAndAPositionOffEveryMonitorIsMovedOntoOne) {
@@ -299,7 +326,7 @@ TEST_F(Desktop, ClosingTheWindowSavesItsStateAndEndsTheLoopWithZero) {
         gtk_window_get_position(window(), &x, &y);
         return x == 40 && y == 30;
     }));
-    EXPECT_TRUE(m_host.close_window("quivra"));
+    EXPECT_TRUE(m_host.request_close());
     ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
     EXPECT_EQ(m_shell->run(), 0);
     auto states = read_window_states(state_file());
@@ -348,25 +375,6 @@ TEST_F(Desktop, MessagesOpenDialogsOfTheirOwnWithoutWaitingAndShowTheirTextAsIs)
     ASSERT_TRUE(run_until([&] { return message_dialogs().size() == 1; }));
 }
 
-// The tab web view as the tab's creation asks for it, on the local start page.
-ChildViewOptions tab_view_options(std::string initialization_script = "") {
-    return ChildViewOptions{"tab-0", "quivra", "vrel://localhost/recovery.html", std::nullopt,
-                            std::move(initialization_script)};
-}
-
-// Runs `work` on a thread of its own, as a command body would, while the main loop goes on.
-template <typename Work> auto on_worker(Work work) -> decltype(work()) {
-    std::optional<decltype(work())> result;
-    std::atomic<bool> finished = false;
-    std::thread worker([&] {
-        result.emplace(work());
-        finished = true;
-    });
-    EXPECT_TRUE(run_until([&] { return finished.load(); }));
-    worker.join();
-    return std::move(*result);
-}
-
 // The place of a view in the main window, in the window's logical pixels.
 GtkAllocation place_in_window(GtkWidget* widget, GtkWindow* window) {
     GtkAllocation area;
@@ -378,13 +386,16 @@ GtkAllocation place_in_window(GtkWidget* widget, GtkWindow* window) {
 TEST_F(Desktop, AChildViewFillsTheWindowBelowTheBarRunsItsInitializationScriptAndCallsAsItsOwnLabel) {
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
+    // A window counts as a web-view window only while it holds no view but its own.
+    EXPECT_EQ(m_host.web_view_window_count(), std::size_t{1});
+    EXPECT_FALSE(m_host.committed_url(ViewId::Tab));
     auto const options = tab_view_options(read_test_file("init_script.js"));
-    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    ASSERT_TRUE(m_host.create_child_view(options));
     EXPECT_EQ(m_host.create_child_view(options), fail("Já existe uma visualização com o rótulo tab-0"));
     auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
-    EXPECT_EQ(on_worker([&] { return m_host.view_url("tab-0"); }), "vrel://localhost/recovery.html");
+    EXPECT_EQ(on_worker([&] { return m_host.committed_url(ViewId::Tab); }), "vrel://localhost/recovery.html");
     EXPECT_EQ(call_script(tab->web_view(), "initialized.js", {}), "object");
 
     GtkAllocation area;
@@ -403,13 +414,7 @@ TEST_F(Desktop, AChildViewFillsTheWindowBelowTheBarRunsItsInitializationScriptAn
     auto snapshot = Json::parse(call_script(tab->web_view(), "invoke.js", {{"command", "tabs_snapshot"}, {"args", "{}"}}));
     EXPECT_EQ(snapshot["error"], "Command tabs_snapshot not allowed by ACL");
 
-    // A window counts as a web-view window only while it holds no view labelled otherwise.
-    EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{0});
-
-    ASSERT_TRUE(on_worker([&] { return m_host.close_view("tab-0"); }));
-    EXPECT_EQ(m_shell->find_view(ViewId::Tab), nullptr);
-    EXPECT_FALSE(m_host.view_url("tab-0"));
-    EXPECT_EQ(on_worker([&] { return m_host.count_web_view_windows(); }), std::size_t{1});
+    EXPECT_EQ(m_host.web_view_window_count(), std::size_t{0});
 }
 
 // The bar's keys and the tab's keys follow one table: each key press below becomes the same action
@@ -418,8 +423,7 @@ TEST_F(Desktop, TheBarAndTheTabTurnTheSameKeysIntoTheSameActions) {
     m_take_tab_actions = true;
     start();
     ASSERT_TRUE(wait_until_loaded(bar()));
-    auto const options = tab_view_options(tab_init_script());
-    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    ASSERT_TRUE(m_host.create_child_view(tab_view_options(tab_init_script())));
     auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
@@ -483,7 +487,7 @@ TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
         for (std::size_t i = 0; i < count; ++i)
             tabs.push_back({{"id", "workspace-" + std::to_string(i)}, {"title", "Aba " + std::to_string(i)}, {"loading", false}});
         Json const snapshot{{"revision", ++revision}, {"workspace_ready", true}, {"tabs", tabs}, {"active", "workspace-0"}};
-        EXPECT_TRUE(on_worker([&] { return m_host.emit("quivra", "desktop-tabs", snapshot.dump()); }));
+        EXPECT_TRUE(in_one_step(m_host, [&] { return m_host.emit(ViewId::TabBar, "desktop-tabs", snapshot.dump()); }));
         EXPECT_TRUE(run_until([&] { return Json::parse(call_script(bar().web_view(), "count_tabs.js", {})).size() == count; }))
             << count << " tabs";
         return Json::parse(call_script(bar().web_view(), "count_animations.js", {}));
@@ -504,13 +508,16 @@ TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
 TEST_F(Desktop, ClosingTheWindowWithAChildViewLeavesTheShellSafeToUseAndToEnd) {
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
-    auto const options = tab_view_options();
-    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    ASSERT_TRUE(m_host.create_child_view(tab_view_options()));
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(m_shell->find_view(ViewId::Tab)->widget()); }));
-    EXPECT_TRUE(m_host.close_window("quivra"));
+    EXPECT_TRUE(m_host.request_close());
     ASSERT_TRUE(run_until([&] { return !m_shell->main_window_open(); }));
-    EXPECT_FALSE(m_shell->close_child_view(ViewId::Tab));
     EXPECT_EQ(m_shell->find_view(ViewId::Tab), nullptr);
+    EXPECT_FALSE(m_host.exists(ViewId::Tab));
+    EXPECT_FALSE(m_host.show(ViewId::Tab));
+    EXPECT_FALSE(m_host.is_open());
+    EXPECT_FALSE(m_host.set_title("Vrel Quivra"));
+    EXPECT_FALSE(m_host.create_child_view(tab_view_options()));
     EXPECT_EQ(m_shell->run(), 0);
     m_host.detach();
     m_shell.reset();
@@ -522,8 +529,7 @@ TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) 
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
     secret::install_session_protection(*m_app, m_folder.path() / "data");
-    auto const options = tab_view_options();
-    ASSERT_TRUE(on_worker([&] { return m_host.create_child_view(options); }));
+    ASSERT_TRUE(m_host.create_child_view(tab_view_options()));
     auto* tab = m_shell->find_view(ViewId::Tab);
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(wait_until_loaded(*tab));
@@ -538,7 +544,7 @@ TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) 
 
     // Not yet one of the program's tabs: the caller check refuses it.
     EXPECT_EQ(call("read_session")["error"], "Origem não autorizada");
-    ASSERT_TRUE(on_worker([&] { return replace_tabs(*m_app, {FrontTab{"tab-0", "Quivra", false}}, "tab-0", false); }));
+    ASSERT_TRUE(replace_tabs(*m_app, {FrontTab{"tab-0", "Quivra", false}}, "tab-0", false));
 
     EXPECT_EQ(call("read_session")["value"], nullptr);
     std::string const document = R"({"format":"vrel-session-v1","items":{"vrel-auth-session":"sessao-7f3a"}})";
@@ -651,8 +657,7 @@ TEST_F(Desktop, APressOnTheEmptyBarSpaceMovesTheWindow) {
 
 // A tab view on a local page, as the tab's creation makes it.
 DesktopView* open_tab(ShellHost& host, DesktopShell& shell) {
-    auto const options = tab_view_options();
-    if (!on_worker([&] { return host.create_child_view(options); }))
+    if (!host.create_child_view(tab_view_options()))
         return nullptr;
     auto* tab = shell.find_view(ViewId::Tab);
     return tab != nullptr && wait_until_loaded(*tab) ? tab : nullptr;
@@ -660,6 +665,11 @@ DesktopView* open_tab(ShellHost& host, DesktopShell& shell) {
 
 TEST_F(Desktop, ScriptsRunInTheTopFramesPageWorldAndAnswerJsonOrTheEnginesError) {
     start();
+    std::optional<Result<std::string>> missing;
+    m_host.evaluate_script(ViewId::Tab, "1", [&](Result<std::string> result) { missing = result; });
+    ASSERT_TRUE(run_until([&] { return missing.has_value(); }));
+    EXPECT_EQ(*missing, fail("Janela ou visualização não encontrada"));
+
     ASSERT_NE(open_tab(m_host, *m_shell), nullptr);
     struct Case {
         char const* script;
@@ -677,12 +687,9 @@ TEST_F(Desktop, ScriptsRunInTheTopFramesPageWorldAndAnswerJsonOrTheEnginesError)
     for (auto const& test : cases) {
         std::optional<Result<std::string>> answer;
         bool on_main_thread = false;
-        on_worker([&] {
-            m_host.evaluate_script("tab-0", test.script, [&](Result<std::string> result) {
-                on_main_thread = is_main_thread();
-                answer = std::move(result);
-            });
-            return 0;
+        m_host.evaluate_script(ViewId::Tab, test.script, [&](Result<std::string> result) {
+            on_main_thread = is_main_thread();
+            answer = std::move(result);
         });
         ASSERT_TRUE(run_until([&] { return answer.has_value(); })) << test.script;
         EXPECT_EQ(*answer, test.answer) << test.script;
@@ -690,25 +697,25 @@ TEST_F(Desktop, ScriptsRunInTheTopFramesPageWorldAndAnswerJsonOrTheEnginesError)
     }
 
     std::optional<Result<std::string>> thrown;
-    m_host.evaluate_script("tab-0", "throw new Error('quebrou')", [&](Result<std::string> result) { thrown = result; });
+    m_host.evaluate_script(ViewId::Tab, "throw new Error('quebrou')",
+                           [&](Result<std::string> result) { thrown = result; });
     EXPECT_FALSE(thrown.has_value()); // never inside the call
     ASSERT_TRUE(run_until([&] { return thrown.has_value(); }));
     ASSERT_FALSE(*thrown);
     EXPECT_NE(thrown->error().text.find("quebrou"), std::string::npos) << thrown->error().text;
-
-    std::optional<Result<std::string>> missing;
-    m_host.evaluate_script("tab-9", "1", [&](Result<std::string> result) { missing = result; });
-    ASSERT_TRUE(run_until([&] { return missing.has_value(); }));
-    EXPECT_EQ(*missing, fail("Janela ou visualização não encontrada"));
 }
 
 TEST_F(Desktop, TheHostKnowsItsViewsAndTheEnginesProcesses) {
     start();
     ASSERT_TRUE(wait_until_loaded(bar()));
-    EXPECT_TRUE(on_worker([&] { return m_host.has_view("quivra"); }));
-    EXPECT_FALSE(on_worker([&] { return m_host.has_view("tab-0"); }));
+    EXPECT_TRUE(m_host.exists(ViewId::TabBar));
+    EXPECT_FALSE(m_host.exists(ViewId::Tab));
+    for (auto const& failed : {m_host.navigate(ViewId::Tab, "vrel://localhost/index.html"), m_host.show(ViewId::Tab),
+                               m_host.hide(ViewId::Tab), m_host.focus(ViewId::Tab),
+                               m_host.emit(ViewId::Tab, "desktop-tabs", "{}")})
+        EXPECT_EQ(failed, fail("Janela ou visualização não encontrada"));
     ASSERT_NE(open_tab(m_host, *m_shell), nullptr);
-    EXPECT_TRUE(m_host.has_view("tab-0"));
+    EXPECT_TRUE(m_host.exists(ViewId::Tab));
     auto processes = m_host.engine_process_ids();
     ASSERT_TRUE(processes);
     EXPECT_FALSE(processes->empty());
@@ -725,7 +732,7 @@ TEST_F(Desktop, ACloseRequestIsKeptOrLetThroughAsDesktopEventsDecides) {
     m_events.next = nullptr;
     m_events.close_decision = CloseDecision::Keep;
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
-    ASSERT_TRUE(on_worker([&] { return m_host.close_window("quivra"); }));
+    ASSERT_TRUE(in_one_step(m_host, [&] { return m_host.request_close(); }));
     ASSERT_TRUE(run_until([&] { return !m_events.lines_starting("close ").empty(); }));
     run_until([] { return false; }, 1);
     EXPECT_TRUE(m_shell->main_window_open());
@@ -805,7 +812,7 @@ TEST_F(Desktop, AMenuPopsUpAtThePointerWithItsItemsAndReportsTheChosenOne) {
     std::vector<MenuItem> items{{"desktop-back", "Voltar", "Alt+Left"},
                                 {"desktop-reload", "Atualizar aba", "Ctrl+R"},
                                 {"desktop-home", "Início", ""}};
-    ASSERT_TRUE(on_worker([&] { return m_host.popup_menu("quivra", items); }));
+    ASSERT_TRUE(in_one_step(m_host, [&] { return m_host.pop_up_menu(items); }));
     GtkWidget* menu = nullptr;
     ASSERT_TRUE(run_until([&] { return (menu = open_menu(GTK_WIDGET(window()))) != nullptr && gtk_widget_get_mapped(menu); }));
 
@@ -826,7 +833,7 @@ TEST_F(Desktop, AMenuPopsUpAtThePointerWithItsItemsAndReportsTheChosenOne) {
     EXPECT_EQ(m_events.lines_starting("menu "), std::vector<std::string>{"menu desktop-reload"});
 
     // Built anew for each pop-up.
-    ASSERT_TRUE(m_host.popup_menu("quivra", items));
+    ASSERT_TRUE(m_host.pop_up_menu(items));
     ASSERT_TRUE(run_until([&] { return open_menu(GTK_WIDGET(window())) != nullptr; }));
     EXPECT_NE(open_menu(GTK_WIDGET(window())), menu);
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(open_menu(GTK_WIDGET(window()))));
@@ -863,6 +870,45 @@ TEST_F(Desktop, TasksForTheMainThreadRunThereLaterAndFailOnceTheLoopHasEnded) {
     EXPECT_EQ(m_host.run_on_main([] {}), fail("A janela já foi encerrada"));
 }
 
+// A command's one round trip: a worker posts one step and waits for it, while the main thread runs
+// it; once the loop has ended a step fails and never runs, and one still waiting fails then.
+TEST_F(Desktop, AStepFromAWorkerRunsOnTheMainThreadAndFailsOnceTheLoopHasEnded) {
+    start();
+    std::thread::id ran_on;
+    EXPECT_TRUE(on_worker([&] { return m_host.run_on_main_and_wait([&] { ran_on = std::this_thread::get_id(); }); }));
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    // On the main thread itself the step runs at once.
+    bool ran_at_once = false;
+    EXPECT_TRUE(m_host.run_on_main_and_wait([&] { ran_at_once = true; }));
+    EXPECT_TRUE(ran_at_once);
+
+    // A step asked for while the loop ends: this thread does not run the loop meanwhile, so the
+    // step is still waiting when the loop ends (or, should the worker be slower, asked for after
+    // the end); either way it fails and never runs, and its thread does not wait for ever.
+    std::atomic<bool> late_step_ran = false;
+    std::atomic<bool> asking = false;
+    Result<void> late = {};
+    std::atomic<bool> answered = false;
+    std::thread worker([&] {
+        asking = true;
+        late = m_host.run_on_main_and_wait([&] { late_step_ran = true; });
+        answered = true;
+    });
+    while (!asking.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_host.detach();
+    ASSERT_TRUE(run_until([&] { return answered.load(); }));
+    worker.join();
+    EXPECT_EQ(late, fail("A janela já foi encerrada"));
+    EXPECT_FALSE(late_step_ran.load());
+    bool ran_after_the_end = false;
+    EXPECT_EQ(on_worker([&] { return m_host.run_on_main_and_wait([&] { ran_after_the_end = true; }); }),
+              fail("A janela já foi encerrada"));
+    EXPECT_EQ(m_host.run_on_main_and_wait([&] { ran_after_the_end = true; }), fail("A janela já foi encerrada"));
+    EXPECT_FALSE(ran_after_the_end);
+}
+
 // Window actions need a window manager to carry them out: this suite runs under openbox.
 using DesktopUnderWindowManager = Desktop;
 
@@ -873,20 +919,20 @@ TEST_F(DesktopUnderWindowManager, TheWindowIsMinimizedMaximizedAndPutInFullScree
     // GTK counts the window mapped once it asked for the map; the window manager takes its
     // requests only once it manages the window, which the server's map notice tells.
     ASSERT_TRUE(run_until([&] { return (state() & GDK_WINDOW_STATE_WITHDRAWN) == 0; }));
-    EXPECT_EQ(m_host.window_maximized("quivra"), false);
-    EXPECT_EQ(m_host.window_fullscreen("quivra"), false);
+    EXPECT_EQ(m_host.maximized(), false);
+    EXPECT_EQ(m_host.fullscreen(), false);
 
-    ASSERT_TRUE(on_worker([&] { return m_host.set_window_maximized("quivra", true); }));
-    ASSERT_TRUE(run_until([&] { return m_host.window_maximized("quivra") == true; }));
-    ASSERT_TRUE(m_host.set_window_maximized("quivra", false));
-    ASSERT_TRUE(run_until([&] { return m_host.window_maximized("quivra") == false; }));
+    ASSERT_TRUE(in_one_step(m_host, [&] { return m_host.set_maximized(true); }));
+    ASSERT_TRUE(run_until([&] { return m_host.maximized() == true; }));
+    ASSERT_TRUE(m_host.set_maximized(false));
+    ASSERT_TRUE(run_until([&] { return m_host.maximized() == false; }));
 
-    ASSERT_TRUE(on_worker([&] { return m_host.set_window_fullscreen("quivra", true); }));
-    ASSERT_TRUE(run_until([&] { return m_host.window_fullscreen("quivra") == true; }));
-    ASSERT_TRUE(m_host.set_window_fullscreen("quivra", false));
-    ASSERT_TRUE(run_until([&] { return m_host.window_fullscreen("quivra") == false; }));
+    ASSERT_TRUE(in_one_step(m_host, [&] { return m_host.set_fullscreen(true); }));
+    ASSERT_TRUE(run_until([&] { return m_host.fullscreen() == true; }));
+    ASSERT_TRUE(m_host.set_fullscreen(false));
+    ASSERT_TRUE(run_until([&] { return m_host.fullscreen() == false; }));
 
-    ASSERT_TRUE(on_worker([&] { return m_host.minimize_window("quivra"); }));
+    ASSERT_TRUE(in_one_step(m_host, [&] { return m_host.minimize(); }));
     ASSERT_TRUE(run_until([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
 }
 

@@ -4,7 +4,7 @@
 
 namespace vrel {
 
-App::App(Host& host, AppSettings settings, std::unique_ptr<Runtime> runtime)
+App::App(Host host, AppSettings settings, std::unique_ptr<Runtime> runtime)
     : m_host(host), m_desktop(std::move(settings.diagnostic_dir)),
       m_audio(std::move(settings.audio_journal_directory), settings.process_id,
               std::move(settings.audio_helper_launcher)),

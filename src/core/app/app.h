@@ -1,8 +1,9 @@
 #pragma once
-// The application handle: the Host, the managed states and the async runtime. One per desktop
-// process, built by `setup` and alive until the process ends; every command task, handler and
-// thread of the program gets a reference to it. The states are plain members, built in the order
-// core/app/states.h gives, each from what the command line and the folders gave (AppSettings).
+// The application handle: the seams down to the shell (Host), the managed states and the async
+// runtime. One per desktop process, built by `setup` and alive until the process ends; every
+// command task, handler and thread of the program gets a reference to it. The states are plain
+// members, built in the order core/app/states.h gives, each from what the command line and the
+// folders gave (AppSettings).
 
 #include "core/app/audio.h"
 #include "core/app/desktop_state.h"
@@ -34,14 +35,19 @@ struct AppSettings {
 
 class App {
 public:
-    // `host` must outlive the App; `runtime` is started already.
-    App(Host& host, AppSettings settings, std::unique_ptr<Runtime> runtime);
+    // What `host` refers to must outlive the App; `runtime` is started already.
+    App(Host host, AppSettings settings, std::unique_ptr<Runtime> runtime);
     App(App const&) = delete;
     App& operator=(App const&) = delete;
     // Waits for the runtime's tasks first (tests only; see Runtime), then drops the states.
     ~App();
 
     Host& host() { return m_host; }
+    // The four seams of the Host (core/app/host.h).
+    ViewHost& views() { return m_host.views; }
+    WindowHost& window() { return m_host.window; }
+    DialogHost& dialogs() { return m_host.dialogs; }
+    SystemHost& system() { return m_host.system; }
     Runtime& runtime() { return *m_runtime; }
 
     DesktopState& desktop() { return m_desktop; }
@@ -53,7 +59,7 @@ public:
     UpdateService& updates() { return m_updates; }
 
 private:
-    Host& m_host;
+    Host m_host;
     DesktopState m_desktop;
     Tabs m_tabs;
     Workspace m_workspace;

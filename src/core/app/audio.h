@@ -8,7 +8,7 @@
 //   exchanges happen one at a time. It is never taken on the main thread: an exchange waits
 //   without a time limit, and the main thread also carries the web engine's messages. It is taken
 //   before `record`.
-// - `record` is held briefly, never across an exchange, a Host call or a dialog; the main thread
+// - `record` is held briefly, never across an exchange, a seam call or a dialog; the main thread
 //   takes it. No other lock is taken while it is held.
 
 #include "core/app/audio_helper_connection.h"

@@ -36,7 +36,7 @@ Result<std::string> desktop_audio_acquire(App& app, std::string_view label, Audi
     auto& audio = audio_state(app);
     auto const view = TRY(monitored_view(audio, label));
     auto [sender, receiver] = document_check_channel();
-    TRY(app.host().run_on_main(
+    TRY(app.window().run_on_main(
         [&app, view, document_id = std::move(arguments.document_id), sender = std::move(sender)]() mutable {
             verify_audio_document(app, view, std::move(document_id), std::move(sender));
         }));

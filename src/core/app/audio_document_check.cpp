@@ -60,8 +60,8 @@ void verify_audio_document(App& app, ViewId view, std::string document_id, Docum
     auto generation = completed_page_generation(audio_state(app), view);
     if (!generation)
         return sender.send(std::move(generation));
-    app.host().evaluate_script(
-        view_label(view), AUDIO_DOCUMENT_SCRIPT,
+    app.views().evaluate_script(
+        view, AUDIO_DOCUMENT_SCRIPT,
         [sender = std::move(sender), document_id = std::move(document_id),
          generation = *generation](Result<std::string> value) mutable {
             if (!value)

@@ -52,7 +52,7 @@ void reset_page(App& app, ViewId view) {
 void install_audio_monitor(App& app, ViewId view) {
     lock_order::assert_main_thread();
     auto& audio = audio_state(app);
-    auto ids = app.host().engine_process_ids();
+    auto ids = app.system().engine_process_ids();
     if (ids) {
         set_audio_processes(audio, view, std::move(*ids));
         set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
@@ -66,13 +66,14 @@ void install_audio_monitor(App& app, ViewId view) {
 } // namespace
 
 Result<void> start_audio_monitor(App& app, ViewId view) {
+    lock_order::assert_main_thread();
     set_audio_monitor_status(audio_state(app), view, AudioMonitorStatus{AUDIO_MONITOR_NOT_STARTED});
-    return app.host().run_on_main([&app, view] { install_audio_monitor(app, view); });
+    return app.window().run_on_main([&app, view] { install_audio_monitor(app, view); });
 }
 
 Result<void> refresh_audio_processes(App& app, ViewId view) {
     auto& audio = audio_state(app);
-    auto ids = app.host().engine_process_ids();
+    auto ids = app.system().engine_process_ids();
     if (ids) {
         set_audio_processes(audio, view, std::move(*ids));
         set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());

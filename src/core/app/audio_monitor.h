@@ -27,10 +27,11 @@ inline constexpr char AUDIO_MONITOR_UNAVAILABLE_PREFIX[] = "Monitor de restaura�
 inline constexpr char AUDIO_RESTORE_FAILED_PREFIX[] = "Falha ao restaurar áudio: ";
 inline constexpr char AUDIO_PROCESSES_UNKNOWN_PREFIX[] = "Não foi possível identificar o áudio da Quivra: ";
 
-// Worker, inside the tab's action: registers the monitor of the new tab web view `view` as not
-// started yet and has the main thread install it (read the engine's processes; ready, or
-// "Monitor de restauração de áudio indisponível: {e}" with a message). Fails with the host's text
-// when the installation cannot be posted; the status then stays "not started".
+// Main thread, inside the tab's creation: registers the monitor of the new tab web view `view` as
+// not started yet and posts its installation to the main loop (read the engine's processes; ready,
+// or "Monitor de restauração de áudio indisponível: {e}" with a message), which runs once the
+// creation is over. Fails with the window seam's text when the installation cannot be posted; the
+// status then stays "not started".
 Result<void> start_audio_monitor(App&, ViewId view);
 
 // Main thread. Events of web views without a monitor are ignored.

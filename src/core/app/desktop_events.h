@@ -3,7 +3,7 @@
 // arrives here, one call per event. The shell knows each of its web views by its id (ViewId) and
 // reports by it; it only translates GTK and WebKit signals into these calls and applies the
 // answers (a navigation goes ahead or not, a close goes ahead or not); the decisions are core's
-// (AppEvents, app_events.h). Host (host.h) is the way down.
+// (AppEvents, app_events.h). The seams of host.h are the way down.
 //
 // Threads. The shell calls every method on the main thread, so an implementation takes only the
 // locks that the main thread may take (core/app/states.h) and never waits.
@@ -62,10 +62,10 @@ public:
     virtual void web_process_ended(ViewId view) = 0;
 
     // Someone asked the main window, the program's one window, to close: its close button, the
-    // window manager, or Host::close_window. Keep leaves it open.
+    // window manager, or WindowHost::request_close. Keep leaves it open.
     virtual CloseDecision close_requested() = 0;
 
-    // The item `item_id` of a menu that Host::popup_menu showed was chosen.
+    // The item `item_id` of a menu that WindowHost::pop_up_menu showed was chosen.
     virtual void menu_item_chosen(std::string_view item_id) = 0;
 };
 

@@ -1,24 +1,29 @@
 #pragma once
-// How command bodies reach the window and the web views. The GTK shell implements it; tests use
-// FakeHost (src/platform/fake/fake_host.h), which records every call.
+// The way down from core to the window, the web views, the person and the system: four narrow
+// seams, each holding only the calls the program makes. The GTK shell implements them
+// (src/shell/shell_host.h); tests use FakeHost (src/platform/fake/fake_host.h), which records every
+// call. The way back up is DesktopEvents (desktop_events.h).
 //
-// Threads. Any thread may call any method. The shell carries each one out on the main thread:
-// called on the main thread it runs at once; called elsewhere it is posted to the main loop.
-// Methods that return a value (or a Result) wait until the main thread has carried them out,
-// so only worker threads and the program's own threads may call them from off the main thread;
-// the main thread never waits for a worker. `show_message`, `request_exit`, `open_with_system`,
-// `evaluate_script` and `run_on_main` never wait.
+// Threads. The tab and window logic runs on the main thread and calls the view and window seams
+// there directly: they never wait. A command task that runs such logic posts one step to the main
+// thread and waits for its result there (WindowHost::run_on_main_and_wait, through
+// run_on_main_thread in core/app/main_thread_step.h), the one round trip of the command. Whatever
+// waits for a person or another process (the question dialog) is asked from the blocking pool. Each
+// method states where it may be called; the shell checks the main-thread ones.
 //
-// The way back up, from the window and the views to core, is DesktopEvents (desktop_events.h).
+// Locks. No lock is held across a call on the main thread: the `tab_state` lock of Tabs in
+// particular is always released first (see core/app/states.h). A worker may hold the `action_lock`
+// of Tabs or the `sequence` lock of Workspace while it waits for its step.
 //
-// Locks. No core lock is held across a Host call: the `tab_state` lock of Tabs in particular is
-// always released first (see core/app/states.h).
+// Views are named by their ids (ViewId); the labels the pages see stay at the page channel's edge.
 //
-// Errors. A failure is a text. The shell's texts are its own; command bodies usually replace them
-// with the fixed text their command answers (for example "Não foi possível atualizar as abas").
+// Errors. A failure is a text. The shell's texts are its own; core usually replaces them with the
+// fixed text its command answers (for example "Não foi possível atualizar as abas").
 
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,11 +41,10 @@ inline constexpr char HOST_OPERATION_UNAVAILABLE[] = "Operação de janela indis
 
 enum class MessageKind { Information, Error };
 
-// A child web view of the main window (the tab web view "tab-0"), which the window lays out under
-// the tab bar, filling the rest of it.
+// A child web view of the main window (the tab web view), which the window lays out under the tab
+// bar, filling the rest of it.
 struct ChildViewOptions {
-    std::string label;                                   // the new view's label, e.g. "tab-0"
-    std::string window_label;                            // the window that holds it, e.g. "quivra"
+    ViewId view = ViewId::Tab;
     std::string url;                                     // first page
     std::optional<std::filesystem::path> data_directory; // absent: the shell's default
     std::string initialization_script;                   // added to every top-frame document
@@ -63,68 +67,120 @@ struct Question {
     MessageKind kind = MessageKind::Information;
 };
 
-class Host {
+// The program's web views: the tab bar in the main window, and the tab web view under it. Each call
+// on a view that does not exist (not created yet, or gone with the window) fails.
+class ViewHost {
 public:
-    virtual ~Host() = default;
+    virtual ~ViewHost() = default;
 
-    // URL of the document committed in the web view `label`. Fails when no such view exists (or
-    // it has been closed) or when the engine reports no URL for it. The text is the URL as the
-    // engine reports it; callers parse it (an empty text counts as no URL).
-    virtual Result<std::string> view_url(std::string_view label) = 0;
+    // Main thread. Creates the child web view `options.view` in the main window and starts loading
+    // its first page. Fails when it exists already or the window is gone.
+    virtual Result<void> create_child_view(ChildViewOptions options) = 0;
+    // Main thread. Whether the web view exists now.
+    virtual bool exists(ViewId view) = 0;
+    // Main thread. Each is carried out at once (a navigation starts; nothing waits for its load).
+    virtual Result<void> navigate(ViewId view, std::string url) = 0;
+    virtual Result<void> show(ViewId view) = 0;
+    virtual Result<void> hide(ViewId view) = 0;
+    virtual Result<void> focus(ViewId view) = 0;
+    // Main thread. Sends the event `event` with the JSON text `payload_json` to the page of the
+    // view (its listeners, if it has any).
+    virtual Result<void> emit(ViewId view, std::string_view event, std::string payload_json) = 0;
+    // Main thread; never waits. Evaluates `script` in the page world of the view's top frame:
+    // `done` gets, later and on the main thread, never inside this call, the script's value as JSON
+    // text ("null" for undefined and null) or the engine's error text.
+    virtual void evaluate_script(ViewId view, std::string script,
+                                 std::move_only_function<void(Result<std::string>)> done) = 0;
+    // Any thread; never waits. The URL of the document committed in the view, as the engine reports
+    // it (an empty text, or a failure, when there is none).
+    virtual Result<std::string> committed_url(ViewId view) = 0;
+};
 
-    // Sends the event `event` with the JSON text `payload_json` to every window and web view
-    // labelled `label`. Fails when it could not be delivered (no such label, view gone).
-    virtual Result<void> emit(std::string_view label, std::string_view event, std::string payload_json) = 0;
+// The main window "quivra", the program's one window, and the main loop it runs on. Window calls
+// fail when the window is gone.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
 
-    // A message dialog titled "Vrel Quivra — Atualizações" with one OK button, of its own (not
-    // modal), showing `text` whole. Never waits for the user; any number may be open at once.
+    // Main thread. Whether the main window is open.
+    virtual bool is_open() = 0;
+    virtual Result<void> set_title(std::string title) = 0;
+    // Main thread. The window states as the window system reports them, and requests to change
+    // them (carried out by the window system later; nothing waits for them to take effect).
+    virtual Result<void> minimize() = 0;
+    virtual Result<bool> maximized() = 0;
+    virtual Result<void> set_maximized(bool maximized) = 0;
+    virtual Result<bool> fullscreen() = 0;
+    virtual Result<void> set_fullscreen(bool fullscreen) = 0;
+    // Main thread. Asks the window to close, as its close button would (DesktopEvents::
+    // close_requested decides). Never waits for the close itself.
+    virtual Result<void> request_close() = 0;
+    // Main thread. Pops up a menu with `items`, in order, over the window at the pointer. A chosen
+    // item arrives later as DesktopEvents::menu_item_chosen.
+    virtual Result<void> pop_up_menu(std::vector<MenuItem> items) = 0;
+    // Main thread. Whether the window has window decorations, and the number of web-view windows:
+    // windows that hold no web view but their own.
+    virtual Result<bool> decorated() = 0;
+    virtual Result<std::size_t> web_view_window_count() = 0;
+
+    // Any thread; never waits. Asks the main loop to end; the process then exits with `code`.
+    virtual void request_exit(int code) = 0;
+    // Any thread; never waits. Runs `task` once on the main thread, later. Fails when the loop has
+    // ended.
+    virtual Result<void> run_on_main(std::move_only_function<void()> task) = 0;
+    // A worker or the blocking pool: runs `step` once on the main thread and returns when it has
+    // run. Fails, and `step` never runs, when the loop has ended. On the main thread itself `step`
+    // runs at once.
+    virtual Result<void> run_on_main_and_wait(std::move_only_function<void()> step) = 0;
+};
+
+// What the person is told or asked.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // Any thread; never waits. A message dialog titled "Vrel Quivra — Atualizações" with one OK
+    // button, of its own (not modal), showing `text` whole; any number may be open at once.
     // Dropped silently when the main loop has already ended.
     virtual void show_message(std::string text, MessageKind kind) = 0;
-
-    // Asks the main loop to end; the process then exits with `code`. Never waits.
-    virtual void request_exit(int code) = 0;
-
-    virtual Result<void> create_child_view(ChildViewOptions options) = 0;
-    // Whether a web view `label` exists (a window's own view included).
-    virtual bool has_view(std::string_view label) = 0;
-    virtual Result<void> navigate_view(std::string_view label, std::string url) = 0;
-    virtual Result<void> show_view(std::string_view label) = 0;
-    virtual Result<void> hide_view(std::string_view label) = 0;
-    virtual Result<void> focus_view(std::string_view label) = 0;
-    virtual Result<void> close_view(std::string_view label) = 0;
-    // Asks the window `label` to close, as its close button would (DesktopEvents::close_requested
-    // decides). Never waits for the close itself.
-    virtual Result<void> close_window(std::string_view label) = 0;
-    virtual Result<void> set_window_title(std::string_view label, std::string title) = 0;
-    // Whether the window that holds the web view `label` has window decorations.
-    virtual Result<bool> window_decorated(std::string_view label) = 0;
-    // Window states of the window `label`, as the window system reports them, and requests to change
-    // them (carried out by the window system later; nothing waits for them to take effect).
-    virtual Result<void> minimize_window(std::string_view label) = 0;
-    virtual Result<bool> window_maximized(std::string_view label) = 0;
-    virtual Result<void> set_window_maximized(std::string_view label, bool maximized) = 0;
-    virtual Result<bool> window_fullscreen(std::string_view label) = 0;
-    virtual Result<void> set_window_fullscreen(std::string_view label, bool fullscreen) = 0;
-    // Pops up a menu with `items`, in order, over the window `label` at the pointer. A chosen
-    // item arrives later as DesktopEvents::menu_item_chosen.
-    virtual Result<void> popup_menu(std::string_view label, std::vector<MenuItem> items) = 0;
-    // Number of web-view windows: windows that hold no web view labelled other than themselves.
-    virtual Result<std::size_t> count_web_view_windows() = 0;
-    // Opens `url` with the system's default handler. Never waits: `done` gets the outcome later,
-    // on the main thread.
-    virtual void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) = 0;
-    // Shows a blocking question and waits for the user's answer. Only on the blocking pool (see
-    // core/app/states.h): never on the main thread, never on a worker.
+    // The blocking pool only (never the main thread, never a worker): shows a question and waits
+    // for the person's answer.
     virtual Result<bool> ask_question(Question question) = 0;
-    // Evaluates `script` in the page world of the top frame of the web view `label`. Never waits:
-    // `done` gets, on the main thread, the script's value as JSON text ("null" for undefined and
-    // null) or the engine's error text.
-    virtual void evaluate_script(std::string_view label, std::string script,
-                                 std::move_only_function<void(Result<std::string>)> done) = 0;
-    // Runs `task` once on the main thread, later; never waits. Fails when the loop has ended.
-    virtual Result<void> run_on_main(std::move_only_function<void()> task) = 0;
-    // Process ids of the web engine's own helper processes (web, network, GPU) of this program.
+};
+
+// The system around the program.
+class SystemHost {
+public:
+    virtual ~SystemHost() = default;
+
+    // Main thread; never waits. Opens `url` with the system's default handler: `done` gets the
+    // outcome later, on the main thread.
+    virtual void open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) = 0;
+    // Any thread. Process ids of the web engine's own helper processes (web, network, GPU) of this
+    // program, read from /proc.
     virtual Result<std::vector<std::uint32_t>> engine_process_ids() = 0;
+};
+
+// The four seams together, as the App holds them. Built from one object that implements all four
+// (the shell's, the fake), or from four.
+struct Host {
+    ViewHost& views;
+    WindowHost& window;
+    DialogHost& dialogs;
+    SystemHost& system;
+
+    Host(ViewHost& views_, WindowHost& window_, DialogHost& dialogs_, SystemHost& system_)
+        : views(views_), window(window_), dialogs(dialogs_), system(system_) {}
+
+    template <typename AllSeams>
+        requires std::derived_from<AllSeams, ViewHost> && std::derived_from<AllSeams, WindowHost> &&
+                 std::derived_from<AllSeams, DialogHost> && std::derived_from<AllSeams, SystemHost>
+    Host(AllSeams& all) : Host(static_cast<ViewHost&>(all), all, all, all) {}
+
+    // The command layer names its caller by the label the page channel gave it: the URL of the
+    // document committed in the view `label`, converted to its id here, at that layer's edge. Fails
+    // for a label that names no web view of this program. Any thread.
+    Result<std::string> view_url(std::string_view label) const;
 };
 
 } // namespace vrel

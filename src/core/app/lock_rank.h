@@ -31,8 +31,8 @@ enum class OnMainThread : std::uint8_t { Allowed, Forbidden };
 
 struct LockRule {
     std::string_view name;
-    // Forbidden for the locks that someone holds across a Host call or a helper exchange: workers
-    // holding them wait for the main thread, so the main thread may never wait for them.
+    // Forbidden for the locks that someone holds while waiting for a step on the main thread or for
+    // a helper exchange: the main thread may never wait for them.
     OnMainThread main_thread;
     // Bit set of the ranks that may already be held when this lock is taken.
     std::uint32_t outer;

@@ -22,7 +22,7 @@ Result<std::optional<std::filesystem::path>> diagnostic_dir(SetupEnvironment con
 
 } // namespace
 
-Result<std::unique_ptr<App>> setup(Host& host, SetupEnvironment const& environment, std::unique_ptr<Runtime> runtime) {
+Result<std::unique_ptr<App>> setup(Host host, SetupEnvironment const& environment, std::unique_ptr<Runtime> runtime) {
     lock_order::assert_main_thread();
     AppSettings settings;
     settings.diagnostic_dir = TRY(diagnostic_dir(environment));

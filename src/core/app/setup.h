@@ -3,6 +3,7 @@
 // started, then builds the main window (in diagnostic mode hidden, and with the web views' data in
 // desktop_state(app).web_view_data_directory()).
 
+#include "core/app/host.h"
 #include "core/util/result.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace vrel {
 
 class App;
 class AudioHelperLauncher;
-class Host;
 class Runtime;
 
 struct SetupEnvironment {
@@ -31,6 +31,6 @@ struct SetupEnvironment {
 // states built in order, Audio with journal_directory = local_data_dir / "audio-recovery";
 // starting the task (on the blocking pool) that reports a pending audio recovery.
 // A failure is returned (the shell then ends the process through fatal()).
-Result<std::unique_ptr<App>> setup(Host& host, SetupEnvironment const&, std::unique_ptr<Runtime> runtime);
+Result<std::unique_ptr<App>> setup(Host host, SetupEnvironment const&, std::unique_ptr<Runtime> runtime);
 
 } // namespace vrel

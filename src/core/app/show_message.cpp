@@ -4,6 +4,6 @@
 
 namespace vrel {
 
-void show_message(App& app, std::string text, MessageKind kind) { app.host().show_message(std::move(text), kind); }
+void show_message(App& app, std::string text, MessageKind kind) { app.dialogs().show_message(std::move(text), kind); }
 
 } // namespace vrel

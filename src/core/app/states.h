@@ -5,12 +5,14 @@
 //
 // Locks and their order (the one place they are stated; core/app/lock_rank.h gives each its rank
 // and the lock-order check of the checking build enforces them):
-// - Tabs::action_lock        held for a whole tab action (tabs_action, tab_shortcut, a menu action,
-//                            tab_open_link), Host calls inside included. Never on the main thread.
-// - Workspace::sequence      held for a whole workspace_connect, _sync or _disconnect, Host calls
-//                            inside included. Never on the main thread.
-// - Tabs::tab_state          held briefly; released before ANY Host call (window, web view, event,
-//                            focus). Never nested with owner_label; no lock is taken inside it.
+// - Tabs::action_lock        held on a worker for a whole tab action (tabs_action, tab_shortcut, a
+//                            menu action, tab_open_link), while the action's one step runs on the
+//                            main thread. Never on the main thread.
+// - Workspace::sequence      held on a worker for a whole workspace_connect, _sync or _disconnect,
+//                            its one step on the main thread included. Never on the main thread.
+// - Tabs::tab_state          held briefly; released before ANY window, web-view or event call (the
+//                            seams of core/app/host.h). Never nested with owner_label; no lock is
+//                            taken inside it.
 // - Workspace::owner_label   held briefly. Never nested with tab_state; no lock is taken inside it.
 // - Audio::exchange          held for a whole exchange with the audio helper, the helper's start
 //                            included. Never on the main thread.
@@ -27,11 +29,14 @@
 // DesktopState, the atomics of Workspace (lease, connected, exit) and the update service take no
 // lock.
 //
-// Threads: workers holding action_lock, sequence or Audio::exchange wait for the main
-// thread (Host calls), so the main thread never takes those, nor Sessions or VAULT_LOCK: it takes
-// only tab_state, owner_label and Audio::record, which everyone holds briefly, and it never waits
-// for a worker. Command tasks run on the runtime's workers; whatever waits for a person or another
-// process (helper exchanges, dialogs, downloads) runs on the runtime's blocking pool.
+// Threads: the tab and window logic runs on the main thread and calls the view and window seams
+// directly. A command that needs it posts one step there and waits for it (run_on_main_thread,
+// core/app/main_thread_step.h): workers holding action_lock or sequence wait for the main thread so,
+// and blocking threads holding Audio::exchange for helper answers, so the main thread never takes
+// those, nor Sessions or VAULT_LOCK: it takes only tab_state, owner_label and Audio::record, which
+// everyone holds briefly, and it never waits for a worker. Command tasks run on the runtime's
+// workers; whatever waits for a person or another process (helper exchanges, dialogs, downloads)
+// runs on the runtime's blocking pool.
 
 #include "core/app/app.h"
 

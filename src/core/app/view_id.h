@@ -1,9 +1,10 @@
 #pragma once
-// The program's web views as core knows them: the tab bar, the main window's own view, and the
-// tab under it. Pages, events and the Host name them by their labels; core turns a label into a
-// ViewId once, where it meets one (an event from the shell, the caller of a command), writes the
-// label back only where one must be written (a Host call, an event, a table that pages see), and
-// keeps what it knows of each view in a record reached by the id (PerView).
+// The program's web views: the tab bar, the main window's own view, and the tab under it. The
+// shell knows each of its views by its id and reports events and takes calls by it (DesktopEvents,
+// the seams of core/app/host.h); the labels are the names that pages and tables see (the page
+// channel's caller, the permission table, the tab records and the tab list). A label becomes an id
+// once, where it meets core (the caller of a command), and is written back only where a page or a
+// table needs it; what core knows of each view is kept in a record reached by the id (PerView).
 //
 // Pure; any thread.
 
@@ -19,7 +20,7 @@ enum class ViewId : std::uint8_t { TabBar, Tab };
 
 inline constexpr std::size_t VIEW_COUNT = 2;
 
-// The labels, here and nowhere else in core.
+// The labels, here and nowhere else in the program.
 inline constexpr char MAIN_LABEL[] = "quivra";     // the tab bar, and the main window that holds it
 inline constexpr char FIRST_TAB_LABEL[] = "tab-0"; // the tab
 

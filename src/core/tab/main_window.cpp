@@ -1,5 +1,6 @@
 #include "core/tab/main_window.h"
 
+#include "core/app/lock_order_check.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 
@@ -8,14 +9,16 @@
 namespace vrel {
 
 Result<void> close_main_window(App& app) {
-    if (!app.host().has_view(MAIN_LABEL))
+    lock_order::assert_main_thread();
+    if (!app.window().is_open())
         return fail(WINDOW_UNAVAILABLE);
-    if (!app.host().close_window(MAIN_LABEL))
+    if (!app.window().request_close())
         return fail(WINDOW_CLOSE_FAILED);
     return {};
 }
 
 CloseDecision main_window_close_decision(App& app) {
+    lock_order::assert_main_thread();
     auto& workspace = workspace_state(app);
     if (!workspace.connected.load() || workspace.exit.load())
         return CloseDecision::Close;
@@ -26,25 +29,28 @@ CloseDecision main_window_close_decision(App& app) {
 }
 
 Result<void> minimize_main_window(App& app) {
-    if (!app.host().minimize_window(MAIN_LABEL))
+    lock_order::assert_main_thread();
+    if (!app.window().minimize())
         return fail(MINIMIZE_FAILED);
     return {};
 }
 
 Result<void> toggle_maximized(App& app) {
-    auto& host = app.host();
-    auto maximized = host.window_maximized(MAIN_LABEL);
+    lock_order::assert_main_thread();
+    auto& window = app.window();
+    auto maximized = window.maximized();
     if (!maximized)
         return fail(WINDOW_UNAVAILABLE);
-    if (!host.set_window_maximized(MAIN_LABEL, !*maximized))
+    if (!window.set_maximized(!*maximized))
         return fail(MAXIMIZE_FAILED);
     return {};
 }
 
 Result<void> toggle_fullscreen(App& app) {
-    auto& host = app.host();
-    auto fullscreen = host.window_fullscreen(MAIN_LABEL);
-    if (!fullscreen || !host.set_window_fullscreen(MAIN_LABEL, !*fullscreen))
+    lock_order::assert_main_thread();
+    auto& window = app.window();
+    auto fullscreen = window.fullscreen();
+    if (!fullscreen || !window.set_fullscreen(!*fullscreen))
         return fail(FULLSCREEN_UNAVAILABLE);
     return {};
 }
@@ -61,12 +67,13 @@ std::vector<MenuItem> tab_menu_items() {
 }
 
 Result<void> pop_up_tab_menu(App& app) {
+    lock_order::assert_main_thread();
     auto items = tab_menu_items();
     if (items.empty())
         return fail(MENU_UNAVAILABLE);
-    if (!app.host().has_view(MAIN_LABEL))
+    if (!app.window().is_open())
         return fail(WINDOW_UNAVAILABLE);
-    if (!app.host().popup_menu(MAIN_LABEL, std::move(items)))
+    if (!app.window().pop_up_menu(std::move(items)))
         return fail(MENU_OPEN_FAILED);
     return {};
 }

@@ -5,9 +5,9 @@
 // its close and its close rule, the window actions (minimize, maximize, full screen) and the tab
 // menu it pops up.
 //
-// Threads. The close rule runs on the main thread: it reads the Workspace flags without a lock and
-// takes `owner_label` briefly; it never waits. The rest waits for the main thread (Host calls):
-// workers only. No lock is held across a Host call.
+// Threads. Everything here runs on the main thread and calls the window seam directly; nothing
+// waits. The close rule reads the Workspace flags without a lock and takes `owner_label` briefly.
+// A command that needs one of these posts it to the main thread as (part of) its one step.
 
 #include "core/app/desktop_events.h"
 #include "core/app/host.h"
@@ -32,10 +32,10 @@ inline constexpr char MAXIMIZE_FAILED[] = "Não foi possível maximizar";
 inline constexpr char FULLSCREEN_UNAVAILABLE[] = "Tela cheia indisponível";
 
 // Asks the main window to close, as its close button would (the close rule still decides).
-// Fails with WINDOW_UNAVAILABLE or WINDOW_CLOSE_FAILED.
+// Fails with WINDOW_UNAVAILABLE (no main window) or WINDOW_CLOSE_FAILED.
 Result<void> close_main_window(App&);
 
-// Main thread, the close rule of the main window: it closes while the web system is not
+// The close rule of the main window: it closes while the web system is not
 // connected, or after workspace_exit. Otherwise it stays, and "quit" goes to the workspace page
 // (a failure is shown in a dialog): the web system decides.
 CloseDecision main_window_close_decision(App&);

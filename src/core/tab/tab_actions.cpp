@@ -2,6 +2,7 @@
 
 #include "core/app/command_arguments.h"
 #include "core/app/lock_order_check.h"
+#include "core/app/main_thread_step.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 #include "core/tab/main_window.h"
@@ -36,7 +37,7 @@ Result<void> run_local_action(App& app, std::string_view action) {
     auto const snapshot = TRY(snapshot_tabs(app));
     auto const owner = workspace_owner(app);
     auto const target = owner ? std::string(view_label(*owner)) : snapshot.active;
-    if (!app.host().has_view(target))
+    if (!tab_record_view(app, target))
         return fail(TAB_VIEW_UNAVAILABLE);
     if (action == "minimize")
         return minimize_main_window(app);
@@ -80,6 +81,7 @@ Result<void> route_bar_action(App& app, std::string const& action, std::optional
 } // namespace
 
 Result<void> run_tab_action(App& app, std::string_view action) {
+    lock_order::assert_main_thread();
     if (action == "menu")
         return pop_up_tab_menu(app);
     if (is_one_of(FORWARDED_ACTIONS, action) && action != "activate")
@@ -89,8 +91,10 @@ Result<void> run_tab_action(App& app, std::string_view action) {
 
 Result<TabsSnapshot> run_bar_action(App& app, std::string const& action, std::optional<std::string> const& id) {
     std::scoped_lock lock(tabs_state(app).action_lock);
-    TRY(route_bar_action(app, action, id));
-    return snapshot_tabs(app);
+    return run_on_main_thread(app, [&]() -> Result<TabsSnapshot> {
+        TRY(route_bar_action(app, action, id));
+        return snapshot_tabs(app);
+    });
 }
 
 Result<void> run_shortcut(App& app, std::string_view label, std::string const& action) {
@@ -102,7 +106,7 @@ Result<void> run_shortcut(App& app, std::string_view label, std::string const& a
     }
     if (!is_one_of(SHORTCUT_ACTIONS, action))
         return fail(SHORTCUT_NOT_AUTHORIZED);
-    return run_tab_action(app, action);
+    return run_on_main_thread(app, [&] { return run_tab_action(app, action); });
 }
 
 std::string tabs_action_result_json(TabsSnapshot const& snapshot) {
@@ -132,7 +136,7 @@ void run_menu_action(App& app, std::string action) {
     Result<void> result;
     {
         std::scoped_lock lock(tabs_state(app).action_lock);
-        result = run_tab_action(app, action);
+        result = run_on_main_thread(app, [&] { return run_tab_action(app, action); });
     }
     if (!result)
         show_message(app, result.error().text, MessageKind::Error);

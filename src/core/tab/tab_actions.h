@@ -4,8 +4,9 @@
 // the desktop itself carries out the window actions, the update check and the menu.
 //
 // Every whole action holds the `action_lock` of Tabs (taken by the commands and by
-// run_menu_action, never on the main thread); inside it `owner_label` and `tab_state` are taken
-// briefly, one after the other.
+// run_menu_action on a worker, never on the main thread) and runs its work on the main thread in
+// one step, while the worker waits for it; there `owner_label` and `tab_state` are taken briefly,
+// one after the other.
 
 #include "core/app/view_observer.h"
 #include "core/tab/tab_list.h"
@@ -27,18 +28,20 @@ inline constexpr char WINDOW_ALREADY_STARTED[] = "A janela já iniciou";
 inline constexpr char TAB_ID_MISSING[] = "Aba ausente";
 inline constexpr char MENU_ITEM_PREFIX[] = "desktop-";
 
-// Worker, `action_lock` held. "menu" pops up the tab menu; the tab actions are forwarded to the
-// workspace page without id; minimize, maximize, fullscreen and update act on the main window,
-// the one window of the program, once the target view (the owner's, else the active tab's)
-// exists: "Aba indisponível" without one.
+// Main thread, inside a step whose worker holds the `action_lock`. "menu" pops up the tab menu;
+// the tab actions are forwarded to the workspace page without id; minimize, maximize, fullscreen
+// and update act on the main window, the one window of the program, once the target view (the
+// owner's, else the active tab's) exists: "Aba indisponível" without one.
 Result<void> run_tab_action(App&, std::string_view action);
 
 // Worker: the routing of the tab bar's action `action` (with the tab `id`, if any) under the
-// `action_lock`, and the snapshot taken afterwards, still under it.
+// `action_lock`, and the snapshot taken afterwards, still under it; both in one step on the main
+// thread ("start" creates the tab there, create_first_tab).
 Result<TabsSnapshot> run_bar_action(App&, std::string const& action, std::optional<std::string> const& id);
 
 // Worker: a shortcut from the view `label`, allowed for the workspace owner or the active tab and
-// only for new, next, previous, back, forward, reload, close and fullscreen.
+// only for new, next, previous, back, forward, reload, close and fullscreen (checked on the
+// worker), then run in one step on the main thread.
 Result<void> run_shortcut(App&, std::string_view label, std::string const& action);
 
 // The answer of tabs_action: the snapshot JSON followed by "confirm_close":null.
@@ -47,7 +50,8 @@ std::string tabs_action_result_json(TabsSnapshot const& snapshot);
 // Main thread: an item id "desktop-<action>" starts run_menu_action as a task; others are ignored.
 void on_menu_event(App&, std::string_view item_id);
 
-// Worker: a menu action under the `action_lock`; failures are shown in a dialog.
+// Worker: a menu action under the `action_lock`, run in one step on the main thread; failures are
+// shown in a dialog.
 void run_menu_action(App&, std::string action);
 
 // The tab menu's reaction to the events: a chosen item goes to on_menu_event.
@@ -61,7 +65,8 @@ private:
 };
 
 // The commands of the tab actions that pages ask for. Their caller checks run before these bodies
-// (see the command table). Workers; each holds the `action_lock` of Tabs for its whole run.
+// (see the command table). Workers; each holds the `action_lock` of Tabs for its whole run, its
+// one step on the main thread included.
 // tabs_action, from the tab bar: the TabsActionResult, the snapshot after the action with
 // "confirm_close":null.
 Result<std::string> tabs_action(App&, std::string_view label, TabsActionArguments);

@@ -1,6 +1,7 @@
 #include "core/tab/tab_list.h"
 
 #include "core/app/command_arguments.h"
+#include "core/app/lock_order_check.h"
 #include "core/app/states.h"
 #include "core/app/unicode_text.h"
 #include "core/util/json_string.h"
@@ -27,6 +28,7 @@ Result<TabsSnapshot> snapshot_tabs(App& app) {
 }
 
 Result<TabsSnapshot> publish_tabs(App& app) {
+    lock_order::assert_main_thread();
     {
         auto state = tabs_state(app).tab_state.lock();
         ++state->revision;
@@ -35,8 +37,8 @@ Result<TabsSnapshot> publish_tabs(App& app) {
     auto snapshot = TRY(snapshot_tabs(app));
     std::string payload;
     write_tabs_snapshot(snapshot, payload);
-    // No lock is held here: the Host call goes to the main thread.
-    if (!app.host().emit(MAIN_LABEL, TABS_EVENT, std::move(payload)))
+    // No lock is held across the emission.
+    if (!app.views().emit(ViewId::TabBar, TABS_EVENT, std::move(payload)))
         return fail(TABS_PUBLISH_FAILED);
     return snapshot;
 }

@@ -8,7 +8,9 @@
 // characters); other non-ASCII characters are written as UTF-8, and bytes that are not UTF-8 become
 // U+FFFD.
 //
-// Any thread. `tab_state` is taken briefly and released before every Host call.
+// Threads. Publishing emits to the tab bar, so publish_tabs and the changes that publish run on the
+// main thread; the reads and the loading mark on any thread. `tab_state` is taken briefly and
+// released before every emission.
 
 #include "core/app/guarded.h"
 #include "core/app/ranked_mutex.h"
@@ -58,37 +60,37 @@ struct TabsState {
 using TabsSnapshot = TabsState;
 
 struct Tabs {
-    // Leaf lock, always held briefly and never across a Host call.
+    // Leaf lock, always held briefly and never across a window, web-view or event call.
     Guarded<TabsState> tab_state{LockRank::TabsState};
     // Serialises whole tab actions (tab bar, shortcuts, links, menu). Never taken on the main thread.
     RankedMutex action_lock{LockRank::TabsAction};
 };
 
-// Copies the state under `tab_state`.
+// Any thread. Copies the state under `tab_state`.
 Result<TabsSnapshot> snapshot_tabs(App&);
 
-// Raises the revision (one critical section), copies the state (a second one) and emits the
-// snapshot as "desktop-tabs" to "quivra" with no lock held. The revision stays raised when the
-// emission fails ("Não foi possível atualizar as abas"). Returns the emitted snapshot.
+// Main thread. Raises the revision (one critical section), copies the state (a second one) and
+// emits the snapshot as "desktop-tabs" to the tab bar with no lock held. The revision stays raised
+// when the emission fails ("Não foi possível atualizar as abas"). Returns the emitted snapshot.
 Result<TabsSnapshot> publish_tabs(App&);
 
-// The active id of a fresh snapshot.
+// Any thread. The active id of a fresh snapshot.
 Result<std::string> active_tab(App&);
 
-// Replaces the whole list (generation 0 for every record), the active id and workspace_ready,
-// then publishes. Validation is the caller's.
+// Main thread. Replaces the whole list (generation 0 for every record), the active id and
+// workspace_ready, then publishes. Validation is the caller's.
 Result<void> replace_tabs(App&, std::vector<FrontTab> const& tabs, std::string active, bool workspace_ready);
 
 // Removes every record whose id is "tab-0", keeping the order of the others.
 void remove_first_tab_entry(std::vector<TabRecord>& tabs);
 
-// The one change of a tab's title: the first record `id` takes the first 160 characters of
-// `title`, then the list is published (also when there is no such record). The text of
-// publish_tabs on failure.
+// Main thread. The one change of a tab's title: the first record `id` takes the first 160
+// characters of `title`, then the list is published (also when there is no such record). The text
+// of publish_tabs on failure.
 Result<void> set_tab_title(App&, std::string_view id, std::string_view title);
 
-// The one change of a tab's loading mark: the first record `id` stops loading. False when the
-// list holds no record `id`. Publishes nothing.
+// Any thread. The one change of a tab's loading mark: the first record `id` stops loading. False
+// when the list holds no record `id`. Publishes nothing.
 bool mark_tab_loaded(App&, std::string_view id);
 
 // Appends {"revision":…,"workspace_ready":…,"tabs":[…],"active":"…"} to `out`.
@@ -100,7 +102,7 @@ void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out);
 void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs);
 
 // The command tabs_snapshot: the tab bar reads the tab list, the snapshot JSON, the revision
-// untouched. Its caller check, ensure_local_bar, runs before it.
+// untouched. Its caller check, ensure_local_bar, runs before it. Worker; nothing on the main thread.
 Result<std::string> tabs_snapshot(App&, std::string_view label, NoArguments);
 
 } // namespace vrel

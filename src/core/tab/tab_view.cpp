@@ -3,6 +3,8 @@
 #include "core/app/audio_monitor.h"
 #include "core/app/command_arguments.h"
 #include "core/app/diagnostic_line.h"
+#include "core/app/lock_order_check.h"
+#include "core/app/main_thread_step.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 #include "core/config/identity.h"
@@ -57,8 +59,7 @@ bool needs_recovery(TabsSnapshot const& snapshot, std::string_view label, std::u
 
 ChildViewOptions first_tab_options(App& app) {
     ChildViewOptions options;
-    options.label = FIRST_TAB_LABEL;
-    options.window_label = MAIN_LABEL;
+    options.view = ViewId::Tab;
     options.url = START_PAGE_URL;
     options.data_directory = desktop_state(app).web_view_data_directory();
     options.initialization_script = tab_init_script();
@@ -72,7 +73,7 @@ bool is_http_scheme(std::string_view scheme) { return scheme == "http" || scheme
 bool may_reach_system(NavigationSource source) { return source.top_frame || source.user_gesture; }
 
 void open_with_system(App& app, std::string_view url, char const* failure_text) {
-    app.host().open_with_system(std::string(url), [&app, failure_text](Result<void> opened) {
+    app.system().open_with_system(std::string(url), [&app, failure_text](Result<void> opened) {
         if (!opened)
             show_message(app, failure_text, MessageKind::Error);
     });
@@ -84,7 +85,7 @@ void publish_or_report(App& app) {
 }
 
 void show_recovery_page(App& app, ViewId view) {
-    if (!app.host().navigate_view(view_label(view), RECOVERY_PAGE_URL))
+    if (!app.views().navigate(view, RECOVERY_PAGE_URL))
         write_diagnostic_line(RECOVERY_UNAVAILABLE);
 }
 
@@ -110,17 +111,17 @@ bool is_recovery_page_in_failure_form(std::string_view url) {
 }
 
 Result<void> create_first_tab(App& app, std::string address) {
-    auto& host = app.host();
-    if (host.has_view(FIRST_TAB_LABEL))
+    lock_order::assert_main_thread();
+    // These two cases have texts of their own, which the creation's failure would not give.
+    if (app.views().exists(ViewId::Tab))
         return fail(TAB_ALREADY_OPEN);
-    if (!host.has_view(MAIN_LABEL))
+    if (!app.window().is_open())
         return fail(WINDOW_UNAVAILABLE);
-    auto options = first_tab_options(app);
     {
         auto state = tabs_state(app).tab_state.lock();
         state->tabs.push_back(TabRecord{FIRST_TAB_LABEL, FIRST_TAB_TITLE, true, 0});
     }
-    if (!host.create_child_view(std::move(options))) {
+    if (!app.views().create_child_view(first_tab_options(app))) {
         auto state = tabs_state(app).tab_state.lock();
         remove_first_tab_entry(state->tabs);
         return fail(TAB_CREATE_FAILED);
@@ -128,63 +129,75 @@ Result<void> create_first_tab(App& app, std::string address) {
     // A tab without its monitor stays on the start page: the web system's calls need it.
     TRY(start_audio_monitor(app, ViewId::Tab));
     TRY(activate_tab(app, FIRST_TAB_LABEL));
-    return navigate_tab_to_quivra(app, FIRST_TAB_LABEL, std::move(address));
+    return navigate_tab_to_quivra(app, ViewId::Tab, std::move(address));
 }
 
-Result<void> navigate_tab_to_quivra(App& app, std::string const& label, std::string address) {
+Result<void> navigate_tab_to_quivra(App& app, ViewId view, std::string address) {
+    lock_order::assert_main_thread();
     std::uint64_t generation = 0;
     {
         auto state = tabs_state(app).tab_state.lock();
-        auto* record = find_record(*state, label);
+        auto* record = find_record(*state, view_label(view));
         if (!record)
             return fail(TAB_NOT_FOUND);
         generation = ++record->generation;
         record->loading = true;
     }
-    if (!app.host().navigate_view(label, std::move(address)))
+    if (!app.views().navigate(view, std::move(address)))
         return fail(QUIVRA_OPEN_FAILED);
     TRY(publish_tabs(app));
-    start_tab_load_watchdog(app, label, generation);
+    start_tab_load_watchdog(app, view, generation);
     return {};
 }
 
-void start_tab_load_watchdog(App& app, std::string label, std::uint64_t generation) {
-    app.runtime().spawn_after(TAB_LOAD_WATCHDOG_DELAY, [&app, label = std::move(label), generation] {
-        recover_stalled_tab(app, label, generation);
+void start_tab_load_watchdog(App& app, ViewId view, std::uint64_t generation) {
+    app.runtime().spawn_after(TAB_LOAD_WATCHDOG_DELAY, [&app, view, generation] {
+        // Nothing waits for it; a loop that has ended has no tab to recover.
+        (void)app.window().run_on_main([&app, view, generation] { recover_stalled_tab(app, view, generation); });
     });
 }
 
-void recover_stalled_tab(App& app, std::string const& label, std::uint64_t generation) {
+void recover_stalled_tab(App& app, ViewId view, std::uint64_t generation) {
+    lock_order::assert_main_thread();
     auto snapshot = snapshot_tabs(app);
-    if (!snapshot || !needs_recovery(*snapshot, label, generation) || !app.host().has_view(label))
+    if (!snapshot || !needs_recovery(*snapshot, view_label(view), generation))
         return;
-    if (!app.host().navigate_view(label, RECOVERY_PAGE_URL))
-        write_diagnostic_line(RECOVERY_UNAVAILABLE);
+    show_recovery_page(app, view);
+}
+
+std::optional<ViewId> tab_record_view(App& app, std::string_view id) {
+    auto const view = view_from_label(id);
+    if (!view || !app.views().exists(*view))
+        return std::nullopt;
+    return view;
 }
 
 Result<void> activate_tab(App& app, std::string const& id) {
+    lock_order::assert_main_thread();
     auto const snapshot = TRY(snapshot_tabs(app));
     if (std::ranges::none_of(snapshot.tabs, [&](TabRecord const& tab) { return tab.id == id; }))
         return fail(TAB_NOT_FOUND);
-    auto& host = app.host();
-    if (!host.has_view(id))
+    auto& views = app.views();
+    auto const view = tab_record_view(app, id);
+    if (!view)
         return fail(TAB_VIEW_UNAVAILABLE);
-    if (!host.show_view(id))
+    if (!views.show(*view))
         return fail(TAB_SHOW_FAILED);
-    if (snapshot.active != id && !snapshot.active.empty() && host.has_view(snapshot.active) &&
-        !host.hide_view(snapshot.active))
-        return fail(TAB_HIDE_FAILED);
+    if (snapshot.active != id)
+        if (auto const previous = tab_record_view(app, snapshot.active); previous && !views.hide(*previous))
+            return fail(TAB_HIDE_FAILED);
     {
         auto state = tabs_state(app).tab_state.lock();
         state->active = id;
     }
-    if (!host.focus_view(id))
+    if (!views.focus(*view))
         return fail(TAB_FOCUS_FAILED);
     TRY(publish_tabs(app));
     return {};
 }
 
 NavigationDecision tab_navigation_decision(App& app, std::string_view url, NavigationSource source) {
+    lock_order::assert_main_thread();
     if (is_local_origin(url) || is_quivra_origin(url))
         return NavigationDecision::Allow;
     auto const scheme = url_scheme(url);
@@ -194,6 +207,7 @@ NavigationDecision tab_navigation_decision(App& app, std::string_view url, Navig
 }
 
 void open_link_as_tab(App& app, std::string url) {
+    lock_order::assert_main_thread();
     if (auto sent = send_workspace_action(app, "new", std::nullopt, std::move(url)); !sent)
         show_message(app, sent.error().text, MessageKind::Error);
 }
@@ -203,7 +217,7 @@ void TabViewObserver::new_window_requested(ViewId view, std::string_view url) {
         return;
     auto const scheme = url_scheme(url);
     if (is_quivra_origin(url) && (scheme == "https" || scheme == "blob")) {
-        m_app.runtime().spawn([&app = m_app, url = std::string(url)]() mutable { open_link_as_tab(app, std::move(url)); });
+        open_link_as_tab(m_app, std::string(url));
         return;
     }
     if (is_http_scheme(scheme))
@@ -234,12 +248,16 @@ void TabViewObserver::web_process_ended(ViewId view) {
 
 Result<std::string> open_quivra(App& app, std::string_view label, NoArguments) {
     auto address = TRY(quivra_address());
-    TRY(navigate_tab_to_quivra(app, std::string(label), std::move(address)));
+    // Only a web view of the program can have a tab record.
+    auto const view = view_from_label(label);
+    if (!view)
+        return fail(TAB_NOT_FOUND);
+    TRY(run_on_main_thread(app, [&] { return navigate_tab_to_quivra(app, *view, std::move(address)); }));
     return JSON_NULL;
 }
 
 Result<std::string> tab_title(App& app, std::string_view label, TabTitleArguments arguments) {
-    TRY(set_tab_title(app, label, arguments.title));
+    TRY(run_on_main_thread(app, [&] { return set_tab_title(app, label, arguments.title); }));
     return JSON_NULL;
 }
 
@@ -250,7 +268,7 @@ Result<std::string> tab_open_link(App& app, std::string_view, TabOpenLinkArgumen
         return fail(ADDRESS_INVALID);
     if (url_scheme(*address) != "https" || !is_quivra_origin(*address))
         return fail(ADDRESS_NOT_AUTHORIZED);
-    TRY(send_workspace_action(app, "new", std::nullopt, std::move(*address)));
+    TRY(run_on_main_thread(app, [&] { return send_workspace_action(app, "new", std::nullopt, std::move(*address)); }));
     return JSON_NULL;
 }
 
@@ -258,12 +276,15 @@ Result<std::string> desktop_ready(App& app, std::string_view label, NoArguments)
     // The workspace page keeps no record of its own label while it holds the list. Once its lease
     // was given back (its page was lost), the page a retry loads has the tab's record again: its
     // readiness must end the load, or the watchdog would replace it with the failure page.
-    auto const view = view_from_label(label);
-    if (!view || !holds_tab_list(app, *view)) {
+    TRY(run_on_main_thread(app, [&]() -> Result<void> {
+        auto const view = view_from_label(label);
+        if (view && holds_tab_list(app, *view))
+            return {};
         if (!mark_tab_loaded(app, label))
             return fail(TAB_NOT_FOUND);
         TRY(publish_tabs(app));
-    }
+        return {};
+    }));
     auto& desktop = desktop_state(app);
     desktop.ready = true;
     // Only the exchange that finds it false schedules: one delayed check per process.

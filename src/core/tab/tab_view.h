@@ -9,11 +9,11 @@
 // commands of the tab's pages: the recovery page's retry and the reports of the web system's pages
 // (through the tab's initialisation script).
 //
-// Threads. The creation, navigation and activation wait for the main thread (Host calls): workers
-// only. The decision and the observer run on the main thread: they take `tab_state` or
-// `owner_label` briefly (never both at once), never wait, and leave anything longer to a task on
-// the runtime (open_link_as_tab) or to the Host's asynchronous operations (open_with_system, whose
-// failures reach show_message later). `tab_state` is always released before a Host call.
+// Threads. The creation, navigation, activation, the decision and the observer run on the main
+// thread and call the view seam directly: they take `tab_state` or `owner_label` briefly (never
+// both at once), never wait, and leave anything longer to the seams' asynchronous operations
+// (open_with_system, whose failures reach show_message later). `tab_state` is always released
+// before a seam call. The commands run on workers, each with one step on the main thread.
 
 #include "core/app/desktop_events.h"
 #include "core/app/view_observer.h"
@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,29 +62,38 @@ Result<std::string> quivra_address();
 // "recovery=1" in the query (RECOVERY_PAGE_URL is one). The one test of it.
 bool is_recovery_page_in_failure_form(std::string_view url);
 
-// Creates "tab-0" under the bar with its record (title "Quivra", loading, generation 0), starts its
-// audio monitor, shows it and sends it to `address`. Fails with TAB_ALREADY_OPEN, the window texts,
+// Main thread. Creates "tab-0" under the bar with its record (title "Quivra", loading,
+// generation 0), starts its audio monitor, shows it and sends it to `address`: the whole creation,
+// one step. Fails with TAB_ALREADY_OPEN (the tab view exists), WINDOW_UNAVAILABLE (no main window),
 // TAB_CREATE_FAILED (the record is removed again), the audio monitor's text (the view and its
 // record stay, on the start page), or the texts of activate_tab and navigate_tab_to_quivra.
-// Called under the `action_lock` of Tabs.
+// Called under the `action_lock` of Tabs, which the worker that posted the step holds.
 Result<void> create_first_tab(App&, std::string address);
 
-// Raises the generation of the record `label` and marks it loading, navigates the view, publishes
-// and starts the load watchdog for that generation. Fails with TAB_NOT_FOUND, QUIVRA_OPEN_FAILED
-// (generation and loading stay raised, nothing published) or the text of publish_tabs.
-Result<void> navigate_tab_to_quivra(App&, std::string const& label, std::string address);
+// Main thread. Raises the generation of the record of `view` and marks it loading, navigates the
+// view, publishes and starts the load watchdog for that generation. Fails with TAB_NOT_FOUND,
+// QUIVRA_OPEN_FAILED (generation and loading stay raised, nothing published) or the text of
+// publish_tabs.
+Result<void> navigate_tab_to_quivra(App&, ViewId view, std::string address);
 
-// Runs recover_stalled_tab 15 seconds from now, on a runtime timer (cancelled at shutdown).
-void start_tab_load_watchdog(App&, std::string label, std::uint64_t generation);
+// Any thread. Has recover_stalled_tab run on the main thread 15 seconds from now (a runtime timer,
+// cancelled at shutdown, posts it).
+void start_tab_load_watchdog(App&, ViewId view, std::uint64_t generation);
 
-// The watchdog's check: when the record `label` still has `generation` and is still loading, its
-// view goes to RECOVERY_PAGE_URL (a failure is written to standard error). A later navigation or a
-// finished load silences it. Changes no record and publishes nothing.
-void recover_stalled_tab(App&, std::string const& label, std::uint64_t generation);
+// Main thread. The watchdog's check: when the record of `view` still has `generation` and is still
+// loading, the view goes to RECOVERY_PAGE_URL (a failure, the view gone with the window included,
+// is written to standard error). A later navigation or a finished load silences it. Changes no
+// record and publishes nothing.
+void recover_stalled_tab(App&, ViewId view, std::uint64_t generation);
 
-// Shows the view of the tab `id`, hides the one that was active, makes `id` active, focuses it and
-// publishes. Fails with TAB_NOT_FOUND, TAB_VIEW_UNAVAILABLE, TAB_SHOW_FAILED, TAB_HIDE_FAILED,
-// TAB_FOCUS_FAILED or the text of publish_tabs.
+// Main thread. The web view that the tab record `id` names, when it exists now; none for the web
+// system's own tab ids, which have no view of their own.
+std::optional<ViewId> tab_record_view(App&, std::string_view id);
+
+// Main thread. Shows the view of the tab `id`, hides the one that was active (when it has a view),
+// makes `id` active, focuses it and publishes. Fails with TAB_NOT_FOUND, TAB_VIEW_UNAVAILABLE (the
+// record has no view), TAB_SHOW_FAILED, TAB_HIDE_FAILED, TAB_FOCUS_FAILED or the text of
+// publish_tabs.
 Result<void> activate_tab(App&, std::string const& id);
 
 // Main thread, the decision for a navigation of a tab web view. Local pages and the web system's
@@ -93,15 +103,14 @@ Result<void> activate_tab(App&, std::string const& id);
 // program, let alone again and again, without a click.
 NavigationDecision tab_navigation_decision(App&, std::string_view url, NavigationSource source);
 
-// Worker: asks the workspace page to open `url` as a new tab; a failure is shown in a dialog.
-// Takes no lock of Tabs.
+// Main thread: asks the workspace page to open `url` as a new tab; a failure is shown in a dialog.
+// Takes no lock of Tabs, so it waits for no tab action.
 void open_link_as_tab(App&, std::string url);
 
 // The tab's reactions to the events of its web view (tab web views only; the tab bar's events are
 // not the tab's):
 // - a new window is never opened: the web system's https and blob addresses become one of its tabs
-//   (a task runs open_link_as_tab), other http and https addresses go to the system's default
-//   handler;
+//   (open_link_as_tab), other http and https addresses go to the system's default handler;
 // - a document title becomes the title of the view's record (set_tab_title), unless the view's page
 //   holds the tab list: its tabs' titles come with its syncs;
 // - a finished load of a blob address, or of the recovery page in its failure form, clears the
@@ -124,15 +133,16 @@ private:
 
 // The command open_quivra. The recovery page sends its view to the web system again (a new
 // generation, a fresh watchdog). null, or the texts of navigate_tab_to_quivra ("Aba não
-// encontrada" without a record). Worker.
+// encontrada" without a record). Worker; one step on the main thread.
 Result<std::string> open_quivra(App&, std::string_view label, NoArguments);
 
-// The command tab_title: the caller's record takes the title (set_tab_title). null. Worker.
+// The command tab_title: the caller's record takes the title (set_tab_title). null. Worker; one
+// step on the main thread.
 Result<std::string> tab_title(App&, std::string_view label, TabTitleArguments);
 
 // The command tab_open_link, under the `action_lock`: an https address of the web system becomes
 // one of its tabs. null, or "Endereço inválido", "Endereço não autorizado" or the texts of
-// send_workspace_action. Worker.
+// send_workspace_action. Worker; the address is checked there, then one step on the main thread.
 Result<std::string> tab_open_link(App&, std::string_view label, TabOpenLinkArguments);
 
 // The command desktop_ready: the web system's page reports that it has loaded (called by the tab's
@@ -141,7 +151,7 @@ Result<std::string> tab_open_link(App&, std::string_view label, TabOpenLinkArgum
 // holds the tab list as the workspace page, which has no record of its own label then), marks the
 // application ready and, the first time in the process, schedules the silent update check. null;
 // "Aba não encontrada" when the caller has no record, or the text of publish_tabs (then nothing is
-// marked or scheduled). Worker.
+// marked or scheduled). Worker; one step on the main thread.
 Result<std::string> desktop_ready(App&, std::string_view label, NoArguments);
 
 } // namespace vrel

@@ -3,6 +3,7 @@
 #include "core/app/command_arguments.h"
 #include "core/app/diagnostic_line.h"
 #include "core/app/lock_order_check.h"
+#include "core/app/main_thread_step.h"
 #include "core/app/states.h"
 #include "core/app/unicode_text.h"
 #include "core/tab/main_window.h"
@@ -55,6 +56,18 @@ Result<void> validate_active(FrontSnapshot const& snapshot) {
     return fail(TAB_SELECTION_INVALID);
 }
 
+enum class SyncFocus { Unchanged, Moved, Failed };
+
+// Main thread: the synced list replaces the tab list and is published; the focus goes to the page's
+// view when the active id changed to a non-empty one.
+Result<SyncFocus> put_synced_list_in_place(App& app, ViewId view, FrontSnapshot const& snapshot) {
+    auto const previous_active = TRY(active_tab(app));
+    TRY(replace_tabs(app, snapshot.tabs, snapshot.active, true));
+    if (snapshot.active.empty() || snapshot.active == previous_active)
+        return SyncFocus::Unchanged;
+    return app.views().focus(view) ? SyncFocus::Moved : SyncFocus::Failed;
+}
+
 // The web view of the calling page. Its caller check admits the tab alone.
 Result<ViewId> workspace_page(std::string_view label) {
     auto view = view_from_label(label);
@@ -83,12 +96,13 @@ std::string workspace_command_json(std::string_view action, std::optional<std::s
 
 Result<void> send_workspace_action(App& app, std::string_view action, std::optional<std::string> id,
                                    std::optional<std::string> url) {
+    lock_order::assert_main_thread();
     if (!workspace_state(app).connected.load())
         return fail(WORKSPACE_NOT_CONNECTED);
     auto owner = workspace_owner(app);
     if (!owner)
         return fail(WORKSPACE_UNAVAILABLE);
-    if (!app.host().emit(view_label(*owner), WORKSPACE_COMMAND_EVENT, workspace_command_json(action, id, url)))
+    if (!app.views().emit(*owner, WORKSPACE_COMMAND_EVENT, workspace_command_json(action, id, url)))
         return fail(WORKSPACE_SEND_FAILED);
     return {};
 }
@@ -126,12 +140,12 @@ Result<void> sync_workspace(App& app, ViewId view, std::uint64_t lease, std::uin
     if (sequence <= *applied)
         return {};
     TRY(validate_front_snapshot(snapshot));
-    auto const previous_active = TRY(active_tab(app));
     workspace.connected = true;
-    // A failure here leaves the old sequence, so the page may send the same sync again.
-    TRY(replace_tabs(app, snapshot.tabs, snapshot.active, true));
+    // A failure to put the list in place leaves the old sequence, so the page may send the same
+    // sync again; a failed focus comes after the list is in place.
+    auto const focus = TRY(run_on_main_thread(app, [&] { return put_synced_list_in_place(app, view, snapshot); }));
     *applied = sequence;
-    if (!snapshot.active.empty() && snapshot.active != previous_active && !app.host().focus_view(view_label(view)))
+    if (focus == SyncFocus::Failed)
         return fail(TAB_FOCUS_FAILED);
     return {};
 }
@@ -145,8 +159,10 @@ Result<void> disconnect_workspace(App& app, ViewId view, std::uint64_t lease, Le
         return {};
     workspace.connected = false;
     workspace.lease.fetch_add(1);
-    auto const label = std::string(view_label(view));
-    return replace_tabs(app, {FrontTab{label, FIRST_TAB_TITLE, false}}, label, false);
+    return run_on_main_thread(app, [&app, view] {
+        auto const label = std::string(view_label(view));
+        return replace_tabs(app, {FrontTab{label, FIRST_TAB_TITLE, false}}, label, false);
+    });
 }
 
 Result<void> release_workspace_lease(App& app, std::uint64_t lease, LeaseRelease release) {
@@ -194,22 +210,25 @@ Result<std::string> workspace_error(App& app, std::string_view, WorkspaceErrorAr
     // A current lease is enough; `connected` plays no part.
     if (arguments.lease != workspace_state(app).lease.load())
         return JSON_NULL;
-    auto const message = first_characters(arguments.message, WORKSPACE_ERROR_MAX_CHARS);
-    if (!app.host().emit(MAIN_LABEL, WORKSPACE_ERROR_EVENT,
-                         nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
-        return fail(WORKSPACE_WARNING_UNAVAILABLE);
+    auto payload = nlohmann::json(first_characters(arguments.message, WORKSPACE_ERROR_MAX_CHARS))
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    TRY(run_on_main_thread(app, [&app, &payload]() -> Result<void> {
+        if (!app.views().emit(ViewId::TabBar, WORKSPACE_ERROR_EVENT, std::move(payload)))
+            return fail(WORKSPACE_WARNING_UNAVAILABLE);
+        return {};
+    }));
     return JSON_NULL;
 }
 
 Result<std::string> workspace_exit(App& app, std::string_view, NoArguments) {
     // Before anything that can fail: the close that follows, from here or from the person, passes.
     workspace_state(app).exit = true;
-    TRY(close_main_window(app));
+    TRY(run_on_main_thread(app, [&app] { return close_main_window(app); }));
     return JSON_NULL;
 }
 
 Result<std::string> workspace_confirm_close(App& app, std::string_view, NoArguments) {
-    auto answer = app.host().ask_question(Question{
+    auto answer = app.dialogs().ask_question(Question{
         .title = "Fechar aba",
         .text = "Há alterações em andamento. Fechar e descartar essas alterações?",
         .accept_label = "Descartar e fechar",

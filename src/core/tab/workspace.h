@@ -6,9 +6,10 @@
 // is gone.
 //
 // Threads. Connect, sync and disconnect run on workers: each holds the `sequence` lock of
-// Workspace for its whole run, Host calls (the "desktop-tabs" event, the focus request) included,
-// and takes `owner_label` and `tab_state` inside it, never the other way round. The observer runs
-// on the main thread.
+// Workspace for its whole run, its one step on the main thread (the list put in place, the
+// "desktop-tabs" event, the focus) included, and takes `owner_label` and `tab_state` inside it,
+// never the other way round. What reaches the page (send_workspace_action) and the observer run on
+// the main thread.
 
 #include "core/app/guarded.h"
 #include "core/app/view_id.h"
@@ -85,8 +86,8 @@ std::string workspace_command_json(std::string_view action, std::optional<std::s
                                    std::optional<std::string> const& url);
 
 // Hands a tab action to the workspace page: emits "desktop-workspace-command" to the owner's
-// label. Fails with WORKSPACE_NOT_CONNECTED while `connected` is false, WORKSPACE_UNAVAILABLE
-// when no owner is known, WORKSPACE_SEND_FAILED when the emission fails. Any thread; takes
+// view. Fails with WORKSPACE_NOT_CONNECTED while `connected` is false, WORKSPACE_UNAVAILABLE
+// when no owner is known, WORKSPACE_SEND_FAILED when the emission fails. Main thread; takes
 // `owner_label` briefly (never with `tab_state`).
 Result<void> send_workspace_action(App&, std::string_view action, std::optional<std::string> id = std::nullopt,
                                    std::optional<std::string> url = std::nullopt);
@@ -96,11 +97,13 @@ Result<void> send_workspace_action(App&, std::string_view action, std::optional<
 // every tab is loading. Fails with TAB_SELECTION_INVALID or TABS_STATE_INVALID, first failure first.
 Result<void> validate_front_snapshot(FrontSnapshot const&);
 
-// `view` becomes the owner; `connected` false, stored sequence 0, and the new lease is answered.
+// Worker. `view` becomes the owner; `connected` false, stored sequence 0, and the new lease is
+// answered.
 Result<std::uint64_t> connect_workspace(App&, ViewId view);
 
-// Applies the page's list when `lease` is current and `sequence` is larger than the last applied
-// one; an old or equal sequence is answered with success and changes nothing. The focus goes to
+// Worker. Applies the page's list when `lease` is current and `sequence` is larger than the last
+// applied one; an old or equal sequence is answered with success and changes nothing. The list is
+// checked on the worker, then put in place in one step on the main thread, where the focus goes to
 // `view` when the active id changed to a non-empty one.
 Result<void> sync_workspace(App&, ViewId view, std::uint64_t lease, std::uint64_t sequence,
                             FrontSnapshot const& snapshot);
@@ -112,12 +115,13 @@ enum class LeaseRelease {
     OnlyWhenInPlace,
 };
 
-// When `lease` is current: `connected` false, lease + 1, and the tab list becomes the single tab
-// of `view` (its label) titled "Quivra", not loading, active, with workspace_ready false. An old
-// lease changes nothing. Fails with the error of replace_tabs (the lease stays raised).
+// Worker. When `lease` is current: `connected` false, lease + 1, and the tab list becomes the
+// single tab of `view` (its label) titled "Quivra", not loading, active, with workspace_ready
+// false, in one step on the main thread. An old lease changes nothing. Fails with the error of
+// replace_tabs (the lease stays raised).
 Result<void> disconnect_workspace(App&, ViewId view, std::uint64_t lease, LeaseRelease);
 
-// The same for whoever owns the workspace now (nothing when nobody ever connected).
+// Worker. The same for whoever owns the workspace now (nothing when nobody ever connected).
 Result<void> release_workspace_lease(App&, std::uint64_t lease, LeaseRelease);
 
 // The page that owns the workspace is gone: its view committed a document that is not at the web
@@ -151,9 +155,11 @@ Result<std::string> workspace_sync(App&, std::string_view label, WorkspaceSyncAr
 // Worker. null; an old lease changes nothing.
 Result<std::string> workspace_disconnect(App&, std::string_view label, WorkspaceDisconnectArguments);
 // Worker. With the current lease, the first 500 characters of the message go to the tab bar's
-// warning strip ("desktop-workspace-error"); an old lease emits nothing. null.
+// warning strip ("desktop-workspace-error", one step on the main thread); an old lease emits
+// nothing. null, or "Aviso indisponível".
 Result<std::string> workspace_error(App&, std::string_view label, WorkspaceErrorArguments);
-// Worker. Sets `exit` (first, whatever follows), then asks the main window to close. null.
+// Worker. Sets `exit` (first, whatever follows), then asks the main window to close (one step on
+// the main thread). null, or the texts of close_main_window.
 Result<std::string> workspace_exit(App&, std::string_view label, NoArguments);
 // Blocking pool: asks the person whether unsaved changes may be discarded and waits for the
 // answer. true for "Descartar e fechar", false otherwise.

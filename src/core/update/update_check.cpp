@@ -2,6 +2,7 @@
 
 #include "core/app/command_arguments.h"
 #include "core/app/diagnostic_line.h"
+#include "core/app/main_thread_step.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
 #include "core/config/identity.h"
@@ -25,12 +26,14 @@ Result<std::unique_ptr<Updater>> build_updater(App& app) {
     return updater;
 }
 
-// The main window's title; skipped when there is no main window.
+// The blocking pool: the main window's title, one step on the main thread. Skipped when there is
+// no main window (any more), or no main loop to carry the step out.
 void set_main_title(App& app, std::string title, char const* failure) {
-    if (!app.host().has_view(MAIN_LABEL))
-        return;
-    if (!app.host().set_window_title(MAIN_LABEL, std::move(title)))
-        write_diagnostic_line(failure);
+    (void)run_on_main_thread(app, [&app, &title, failure]() -> Result<void> {
+        if (app.window().is_open() && !app.window().set_title(std::move(title)))
+            write_diagnostic_line(failure);
+        return {};
+    });
 }
 
 // The main window's own title with the download's progress after it.
@@ -67,7 +70,7 @@ FlowOutcome check_ask_and_install(App& app, UpdateMode mode) {
         return {};
     }
     auto const& update = **manifest;
-    auto answer = app.host().ask_question(Question{UPDATE_QUESTION_TITLE, question_text(update.version_text),
+    auto answer = app.dialogs().ask_question(Question{UPDATE_QUESTION_TITLE, question_text(update.version_text),
                                                    UPDATE_ACCEPT, UPDATE_REFUSE, MessageKind::Information});
     // A question that could not be shown is a question not accepted.
     if (!answer || !*answer)
@@ -95,7 +98,7 @@ void run_update_check(App& app, UpdateMode mode) {
     auto outcome = check_ask_and_install(app, mode);
     if (outcome.end == FlowEnd::ProcessEnding) {
         // `updating` stays set: no other flow may start while the process ends.
-        app.host().request_exit(0);
+        app.window().request_exit(0);
         return;
     }
     if (outcome.end == FlowEnd::RelaunchFailed)

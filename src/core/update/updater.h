@@ -40,7 +40,7 @@ public:
     virtual Result<void> install(std::vector<unsigned char> const& program) = 0;
 
     // Starts the program file again, detached, with this process's arguments. The caller then ends
-    // this process (Host::request_exit(0)).
+    // this process (WindowHost::request_exit(0)).
     virtual Result<void> restart() = 0;
 };
 

@@ -6,6 +6,13 @@ namespace vrel {
 
 namespace {
 
+constexpr char NO_SUCH_VIEW[] = "Web view inexistente";
+constexpr char NO_WINDOW[] = "Janela inexistente";
+constexpr char LOOP_ENDED[] = "Laço principal encerrado";
+
+// Set on a thread while it runs a step: it is the main thread meanwhile.
+thread_local bool t_in_step = false;
+
 // The words joined by blanks: one line of the operations log.
 template <typename... Words> std::string line(Words const&... words) {
     std::ostringstream text;
@@ -16,14 +23,16 @@ template <typename... Words> std::string line(Words const&... words) {
 
 } // namespace
 
-void FakeHost::set_view(std::string label, std::string url) {
+void FakeHost::set_view(std::string_view label, std::string url) {
     std::scoped_lock lock(m_mutex);
-    m_views.insert_or_assign(std::move(label), std::move(url));
+    if (auto const view = view_from_label(label))
+        m_urls[*view] = std::move(url);
 }
 
-void FakeHost::remove_view(std::string const& label) {
+void FakeHost::remove_view(std::string_view label) {
     std::scoped_lock lock(m_mutex);
-    m_views.erase(label);
+    if (auto const view = view_from_label(label))
+        m_urls[*view].reset();
 }
 
 void FakeHost::fail_emissions_to(std::string label, bool failing) {
@@ -69,6 +78,11 @@ std::size_t FakeHost::url_reads() const {
     return m_url_reads;
 }
 
+std::vector<ChildViewOptions> FakeHost::created_views() const {
+    std::scoped_lock lock(m_mutex);
+    return m_created_views;
+}
+
 void FakeHost::set_on_call(std::function<void()> hook) {
     std::scoped_lock lock(m_mutex);
     m_on_call = std::move(hook);
@@ -82,60 +96,6 @@ void FakeHost::run_on_call() {
     }
     if (hook)
         hook();
-}
-
-Result<std::string> FakeHost::view_url(std::string_view label) {
-    run_on_call();
-    std::scoped_lock lock(m_mutex);
-    ++m_url_reads;
-    auto found = m_views.find(label);
-    if (found == m_views.end())
-        return fail("Web view inexistente");
-    return found->second;
-}
-
-Result<void> FakeHost::emit(std::string_view label, std::string_view event, std::string payload_json) {
-    run_on_call();
-    std::scoped_lock lock(m_mutex);
-    if (m_failing_emissions.contains(label))
-        return fail("Emissão recusada");
-    m_emitted.push_back({std::string(label), std::string(event), std::move(payload_json)});
-    return {};
-}
-
-void FakeHost::show_message(std::string text, MessageKind kind) {
-    std::scoped_lock lock(m_mutex);
-    m_messages.push_back({std::move(text), kind});
-}
-
-void FakeHost::request_exit(int code) {
-    std::scoped_lock lock(m_mutex);
-    m_exit_requests.push_back(code);
-}
-
-Result<void> FakeHost::focus_view(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    TRY(perform("focus", line("focus", label)));
-    m_focused.emplace_back(label);
-    return {};
-}
-
-Result<bool> FakeHost::window_decorated(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    return false; // frameless, as the main window
-}
-
-// No web-view window: the main window holds the tab view, as it does once the tab exists.
-Result<std::size_t> FakeHost::count_web_view_windows() { return std::size_t{0}; }
-
-Result<bool> FakeHost::ask_question(Question question) {
-    std::scoped_lock lock(m_mutex);
-    m_questions.push_back(std::move(question));
-    return m_question_answer;
 }
 
 void FakeHost::fail_operation(std::string name, bool failing) {
@@ -187,16 +147,27 @@ void FakeHost::refuse_main_tasks(bool refusing) {
     m_refusing_main_tasks = refusing;
 }
 
+std::size_t FakeHost::main_thread_steps() const {
+    std::scoped_lock lock(m_mutex);
+    return m_main_thread_steps;
+}
+
+std::size_t FakeHost::calls_off_the_main_thread() const {
+    std::scoped_lock lock(m_mutex);
+    return m_calls_off_the_main_thread;
+}
+
+void FakeHost::main_thread_call() {
+    if (t_in_step || std::this_thread::get_id() == m_main_thread)
+        return;
+    std::scoped_lock lock(m_mutex);
+    ++m_calls_off_the_main_thread;
+}
+
 void FakeHost::set_open_result(Result<void> result) {
     std::scoped_lock lock(m_mutex);
     m_open_result = std::move(result);
 }
-
-std::vector<ChildViewOptions> FakeHost::created_views() const {
-    std::scoped_lock lock(m_mutex);
-    return m_created_views;
-}
-
 
 bool FakeHost::failing(std::string_view name) const { return m_failing_operations.contains(name); }
 
@@ -207,136 +178,89 @@ Result<void> FakeHost::perform(std::string_view name, std::string line) {
     return {};
 }
 
+bool FakeHost::window_open() const { return m_urls[ViewId::TabBar].has_value(); }
+
+Result<void> FakeHost::on_view(ViewId view, std::string_view name) {
+    if (!m_urls[view])
+        return fail(NO_SUCH_VIEW);
+    return perform(name, line(name, view_label(view)));
+}
+
+Result<void> FakeHost::on_window(std::string_view name, std::string line) {
+    if (!window_open())
+        return fail(NO_WINDOW);
+    return perform(name, std::move(line));
+}
+
+// ViewHost
+
 Result<void> FakeHost::create_child_view(ChildViewOptions options) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    if (m_views.contains(options.label))
+    if (m_urls[options.view])
         return fail("Web view já existe");
-    TRY(perform("create", line("create", options.label, options.url)));
-    m_views.insert_or_assign(options.label, options.url);
+    TRY(perform("create", line("create", view_label(options.view), options.url)));
+    m_urls[options.view] = options.url;
     m_created_views.push_back(std::move(options));
     return {};
 }
 
-bool FakeHost::has_view(std::string_view label) {
+bool FakeHost::exists(ViewId view) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    return m_views.contains(label);
+    return m_urls[view].has_value();
 }
 
-Result<void> FakeHost::navigate_view(std::string_view label, std::string url) {
+Result<void> FakeHost::navigate(ViewId view, std::string url) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    auto found = m_views.find(label);
-    if (found == m_views.end())
-        return fail("Web view inexistente");
-    TRY(perform("navigate", line("navigate", label, url)));
-    found->second = std::move(url);
+    if (!m_urls[view])
+        return fail(NO_SUCH_VIEW);
+    TRY(perform("navigate", line("navigate", view_label(view), url)));
+    m_urls[view] = std::move(url);
     return {};
 }
 
-Result<void> FakeHost::show_view(std::string_view label) {
+Result<void> FakeHost::show(ViewId view) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    return perform("show", line("show", label));
+    return on_view(view, "show");
 }
 
-Result<void> FakeHost::hide_view(std::string_view label) {
+Result<void> FakeHost::hide(ViewId view) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    return perform("hide", line("hide", label));
+    return on_view(view, "hide");
 }
 
-Result<void> FakeHost::close_view(std::string_view label) {
+Result<void> FakeHost::focus(ViewId view) {
+    main_thread_call();
     std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Web view inexistente");
-    TRY(perform("close_view", line("close_view", label)));
-    m_views.erase(m_views.find(label));
+    TRY(on_view(view, "focus"));
+    m_focused.emplace_back(view_label(view));
     return {};
 }
 
-Result<void> FakeHost::close_window(std::string_view label) {
+Result<void> FakeHost::emit(ViewId view, std::string_view event, std::string payload_json) {
+    main_thread_call();
+    run_on_call();
     std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    return perform("close_window", line("close_window", label));
-}
-
-Result<void> FakeHost::set_window_title(std::string_view label, std::string title) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    return perform("title", line("title", label, title));
-}
-
-Result<void> FakeHost::minimize_window(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    return perform("minimize", line("minimize", label));
-}
-
-Result<bool> FakeHost::window_maximized(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label) || failing("maximized"))
-        return fail(FAKE_OPERATION_FAILED);
-    return m_maximized;
-}
-
-Result<void> FakeHost::set_window_maximized(std::string_view label, bool maximized) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    TRY(perform("maximize", line("maximize", label, maximized ? 1 : 0)));
-    m_maximized = maximized;
+    auto const label = view_label(view);
+    if (m_failing_emissions.contains(label))
+        return fail("Emissão recusada");
+    m_emitted.push_back({std::string(label), std::string(event), std::move(payload_json)});
     return {};
 }
 
-Result<bool> FakeHost::window_fullscreen(std::string_view label) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label) || failing("fullscreen_state"))
-        return fail(FAKE_OPERATION_FAILED);
-    return m_fullscreen;
-}
-
-Result<void> FakeHost::set_window_fullscreen(std::string_view label, bool fullscreen) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    TRY(perform("fullscreen", line("fullscreen", label, fullscreen ? 1 : 0)));
-    m_fullscreen = fullscreen;
-    return {};
-}
-
-Result<void> FakeHost::popup_menu(std::string_view label, std::vector<MenuItem> items) {
-    std::scoped_lock lock(m_mutex);
-    if (!m_views.contains(label))
-        return fail("Janela inexistente");
-    std::string ids;
-    for (auto const& item : items)
-        ids += (ids.empty() ? "" : ",") + item.id;
-    return perform("menu", line("menu", label, ids));
-}
-
-void FakeHost::open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) {
-    Result<void> outcome;
-    {
-        std::scoped_lock lock(m_mutex);
-        outcome = perform("open", line("open", url));
-        if (outcome)
-            outcome = m_open_result;
-    }
-    done(std::move(outcome));
-}
-
-void FakeHost::evaluate_script(std::string_view label, std::string script,
+void FakeHost::evaluate_script(ViewId view, std::string script,
                                std::move_only_function<void(Result<std::string>)> done) {
+    main_thread_call();
     Result<std::string> outcome;
     {
         std::scoped_lock lock(m_mutex);
-        if (!m_views.contains(label)) {
-            outcome = fail("Web view inexistente");
-        } else if (auto performed = perform("evaluate", line("evaluate", label, script)); !performed) {
+        if (!m_urls[view]) {
+            outcome = fail(NO_SUCH_VIEW);
+        } else if (auto performed = perform("evaluate", line("evaluate", view_label(view), script)); !performed) {
             outcome = std::unexpected(performed.error());
         } else {
             outcome = m_script_result;
@@ -345,12 +269,151 @@ void FakeHost::evaluate_script(std::string_view label, std::string script,
     done(std::move(outcome));
 }
 
+Result<std::string> FakeHost::committed_url(ViewId view) {
+    run_on_call();
+    std::scoped_lock lock(m_mutex);
+    ++m_url_reads;
+    if (!m_urls[view])
+        return fail(NO_SUCH_VIEW);
+    return *m_urls[view];
+}
+
+// WindowHost
+
+bool FakeHost::is_open() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    return window_open();
+}
+
+Result<void> FakeHost::set_title(std::string title) {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    return on_window("title", line("title", MAIN_LABEL, title));
+}
+
+Result<void> FakeHost::minimize() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    return on_window("minimize", line("minimize", MAIN_LABEL));
+}
+
+Result<bool> FakeHost::maximized() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    if (!window_open() || failing("maximized"))
+        return fail(FAKE_OPERATION_FAILED);
+    return m_maximized;
+}
+
+Result<void> FakeHost::set_maximized(bool maximized) {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    TRY(on_window("maximize", line("maximize", MAIN_LABEL, maximized ? 1 : 0)));
+    m_maximized = maximized;
+    return {};
+}
+
+Result<bool> FakeHost::fullscreen() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    if (!window_open() || failing("fullscreen_state"))
+        return fail(FAKE_OPERATION_FAILED);
+    return m_fullscreen;
+}
+
+Result<void> FakeHost::set_fullscreen(bool fullscreen) {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    TRY(on_window("fullscreen", line("fullscreen", MAIN_LABEL, fullscreen ? 1 : 0)));
+    m_fullscreen = fullscreen;
+    return {};
+}
+
+Result<void> FakeHost::request_close() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    return on_window("close_window", line("close_window", MAIN_LABEL));
+}
+
+Result<void> FakeHost::pop_up_menu(std::vector<MenuItem> items) {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    std::string ids;
+    for (auto const& item : items)
+        ids += (ids.empty() ? "" : ",") + item.id;
+    return on_window("menu", line("menu", MAIN_LABEL, ids));
+}
+
+Result<bool> FakeHost::decorated() {
+    main_thread_call();
+    std::scoped_lock lock(m_mutex);
+    if (!window_open())
+        return fail(NO_WINDOW);
+    return false; // frameless, as the main window
+}
+
+// No web-view window: the main window holds the tab view, as it does once the tab exists.
+Result<std::size_t> FakeHost::web_view_window_count() {
+    main_thread_call();
+    return std::size_t{0};
+}
+
+void FakeHost::request_exit(int code) {
+    std::scoped_lock lock(m_mutex);
+    m_exit_requests.push_back(code);
+}
+
 Result<void> FakeHost::run_on_main(std::move_only_function<void()> task) {
     std::scoped_lock lock(m_mutex);
     if (m_refusing_main_tasks)
-        return fail("Laço principal encerrado");
+        return fail(LOOP_ENDED);
     m_main_tasks.push_back(std::move(task));
     return {};
+}
+
+Result<void> FakeHost::run_on_main_and_wait(std::move_only_function<void()> step) {
+    // On the main thread itself the step runs at once, as in the shell.
+    if (t_in_step || std::this_thread::get_id() == m_main_thread) {
+        step();
+        return {};
+    }
+    std::scoped_lock one_at_a_time(m_step_mutex);
+    {
+        std::scoped_lock lock(m_mutex);
+        ++m_main_thread_steps;
+    }
+    t_in_step = true;
+    step();
+    t_in_step = false;
+    return {};
+}
+
+// DialogHost
+
+void FakeHost::show_message(std::string text, MessageKind kind) {
+    std::scoped_lock lock(m_mutex);
+    m_messages.push_back({std::move(text), kind});
+}
+
+Result<bool> FakeHost::ask_question(Question question) {
+    std::scoped_lock lock(m_mutex);
+    m_questions.push_back(std::move(question));
+    return m_question_answer;
+}
+
+// SystemHost
+
+void FakeHost::open_with_system(std::string url, std::move_only_function<void(Result<void>)> done) {
+    main_thread_call();
+    Result<void> outcome;
+    {
+        std::scoped_lock lock(m_mutex);
+        outcome = perform("open", line("open", url));
+        if (outcome)
+            outcome = m_open_result;
+    }
+    done(std::move(outcome));
 }
 
 Result<std::vector<std::uint32_t>> FakeHost::engine_process_ids() {
