@@ -171,7 +171,7 @@ TEST_F(CommandChannel, ACommandNameHoldingANulIsNoCommand) {
 // The bridge posts one string to the window: the arguments' JSON text, a line feed, and the name,
 // which is the whole rest. The window reads nothing else.
 TEST_F(CommandChannel, TheWindowTakesOnlyTheBridgesOneStringForm) {
-    TestView bar(shared->context, shared->routing, "quivra");
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
     page_at(bar, LOCAL_PAGE);
     struct Case {
         Json message;
