@@ -47,8 +47,11 @@ def case(world):
         ink = heading_ink(world.screenshot("recovery-failure"), geometry)
         return ink is not None and ink != connecting and below(world, geometry, RECOVERY_BACKGROUND) > 0.8
 
-    expect(wait_until(failure_shown, 10), "the failure page did not appear after 15 s "
-           "(see recovery-failure.png)")
+    # The watchdog fires 15 s after the navigation started, which is at most that long before the
+    # request arrived: wait until 10 s past that, well before the hung page would answer.
+    deadline = asked.at + WATCHDOG_SECONDS + 10
+    expect(wait_until(failure_shown, max(0.0, deadline - time.monotonic())),
+           "the failure page did not appear after 15 s (see recovery-failure.png)")
     failure = heading_ink(world.screenshot("recovery-failure"), geometry)
     tabs = read_tabs(world.screenshot("bar"), geometry)
     expect(len(tabs) == 1, f"the bar shows {tabs} with the failure page")
