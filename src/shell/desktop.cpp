@@ -101,6 +101,7 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     options.window_state_file = where.config / WINDOW_STATE_FILE_NAME;
     options.pages = configured_page_server(desktop->configuration);
     options.routing = app_routing(*desktop->app);
+    options.prefetch_host = std::string(QUIVRA_HOST);
     options.events = desktop->events.get();
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);

@@ -16,6 +16,8 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     assert_main_thread();
     check(options.events != nullptr);
     auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
+    if (!options.prefetch_host.empty())
+        context.prefetch_dns(options.prefetch_host);
     std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
                                                          std::make_unique<CommandRouting>(std::move(options.routing)),
                                                          *options.events));
@@ -27,6 +29,11 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
                            shell->m_events, [self] { self->handle_main_window_gone(); });
     shell->watch_commits(shell->m_main_window->tab_bar());
     shell->m_main_window->tab_bar().load(LOCAL_INDEX_URL);
+    // A web process takes longer to start than the bar takes to load and ask for the tab: the
+    // tab's starts now, beside the bar's, and waits unseen until the bar's "start".
+    shell->m_warm_tab = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, ViewId::Tab);
+    shell->m_warm_tab->warm_up();
+    shell->m_main_window->hold_child_view(*shell->m_warm_tab);
     return shell;
 }
 
@@ -38,6 +45,10 @@ DesktopShell::~DesktopShell() {
         if (GtkWidget* parent = gtk_widget_get_parent(child->widget()))
             gtk_container_remove(GTK_CONTAINER(parent), child->widget());
     m_children.clear();
+    if (m_warm_tab)
+        if (GtkWidget* parent = gtk_widget_get_parent(m_warm_tab->widget()))
+            gtk_container_remove(GTK_CONTAINER(parent), m_warm_tab->widget());
+    m_warm_tab.reset();
 }
 
 int DesktopShell::run() {
@@ -89,6 +100,7 @@ void DesktopShell::handle_main_window_gone() {
         m_committed_urls->clear();
     // GTK has destroyed the child views' widgets with the window: the views go now.
     m_children.clear();
+    m_warm_tab.reset();
     request_exit(0);
 }
 
@@ -110,7 +122,9 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
         return fail("Já existe uma visualização com o rótulo " + label);
     if (options.data_directory && options.data_directory != m_data_directory)
         return fail("Pasta de dados não suportada: " + options.data_directory->string());
-    auto view = DesktopView::create(m_context, *m_routing, m_events, options.view);
+    auto view = options.view == ViewId::Tab && m_warm_tab
+                    ? std::move(m_warm_tab)
+                    : DesktopView::create(m_context, *m_routing, m_events, options.view);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     watch_commits(*view);

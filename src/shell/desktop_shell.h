@@ -29,6 +29,9 @@ struct DesktopOptions {
     std::filesystem::path window_state_file;
     PageServer pages;
     CommandRouting routing;
+    // A host whose address is looked up while the views start, so that the first load there does
+    // not wait for it; empty for none.
+    std::string prefetch_host;
     // Where every window and view event goes (required); it must outlive the shell.
     DesktopEvents* events = nullptr;
 };
@@ -77,6 +80,9 @@ private:
     WebContext m_context;
     std::optional<std::filesystem::path> m_data_directory;
     std::map<ViewId, std::unique_ptr<DesktopView>> m_children;
+    // The tab's view, made while the tab bar loads, with its web process warming up: the tab's
+    // creation takes it instead of starting a process of its own. Nothing shows it before then.
+    std::unique_ptr<DesktopView> m_warm_tab;
     std::unique_ptr<CommandRouting> m_routing;
     DesktopEvents& m_events;
     std::unique_ptr<MainWindow> m_main_window;

@@ -170,7 +170,26 @@ GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()
 
 void DesktopView::load(std::string const& url) {
     assert_main_thread();
+    if (m_warming) {
+        m_loads_after_warming.push_back(url);
+        return;
+    }
     webkit_web_view_load_uri(m_view.get(), url.c_str());
+}
+
+void DesktopView::warm_up() {
+    assert_main_thread();
+    m_warming = true;
+    webkit_web_view_load_plain_text(m_view.get(), "");
+}
+
+// The empty document has loaded (or its process is gone): from now on the view reports as usual,
+// and the loads asked for meanwhile start in their order, as they would have on a cold view.
+void DesktopView::end_warming() {
+    m_warming = false;
+    m_warm_up_uri = engine_uri();
+    for (auto const& url : std::exchange(m_loads_after_warming, {}))
+        webkit_web_view_load_uri(m_view.get(), url.c_str());
 }
 
 void DesktopView::add_initialization_script(std::string const& source) {
@@ -283,14 +302,26 @@ bool engine_shows_scheme(char const* uri) {
 
 } // namespace
 
-std::string DesktopView::current_uri() const {
+std::string DesktopView::engine_uri() const {
     char const* uri = webkit_web_view_get_uri(m_view.get());
     return uri != nullptr ? uri : "";
+}
+
+// The warm-up's empty document is not the view's own: until the first one of its own commits, the
+// engine's address for it counts as none, as on a view that was never warmed.
+std::string DesktopView::current_uri() const {
+    auto uri = engine_uri();
+    return m_committed_url.empty() && uri == m_warm_up_uri ? "" : uri;
 }
 
 // Nothing thrown by the handlers may unwind into WebKit (guarded_callback.h): a failed handler
 // counts as a refusal where there is an answer to give, and as nothing otherwise.
 void DesktopView::handle_load_changed(int event) {
+    if (m_warming) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            end_warming();
+        return;
+    }
     guarded("load-changed", [&] {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
@@ -314,6 +345,8 @@ void DesktopView::handle_load_changed(int event) {
 // address as its own, with this view's scripts and channel at that origin, and a page that
 // never loads is the load watchdog's to replace.
 bool DesktopView::handle_load_failed(char const* failing_uri, GError const* error) {
+    if (m_warming)
+        return true;
     // The engine cannot show this address in any frame (a mailto: or tel: link, an unknown
     // scheme): the top frame asked for it (a view reports only its top frame's loads), so it is
     // put to DesktopEvents like any navigation, whose handler decides where it goes.
@@ -327,7 +360,7 @@ bool DesktopView::handle_load_failed(char const* failing_uri, GError const* erro
 }
 
 void DesktopView::handle_load_committed() {
-    m_committed_url = current_uri();
+    m_committed_url = engine_uri();
     // A new document starts without listeners.
     m_listeners.clear();
     if (m_commit_observer)
@@ -335,6 +368,9 @@ void DesktopView::handle_load_committed() {
 }
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
+    // The empty document of the warm-up is the view's own: WebKit's default lets it load.
+    if (m_warming)
+        return false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return handle_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
@@ -391,11 +427,16 @@ void DesktopView::handle_create(char const* uri) {
 }
 
 void DesktopView::handle_title_changed() {
+    if (m_warming)
+        return;
     char const* title = webkit_web_view_get_title(m_view.get());
     guarded("notify::title", [&] { m_events.title_changed(m_id, title != nullptr ? title : ""); });
 }
 
 void DesktopView::handle_web_process_terminated() {
+    // A process that ends while it warms up served nobody yet; the next load starts another.
+    if (m_warming)
+        return end_warming();
     guarded("web-process-terminated", [&] { m_events.web_process_ended(m_id); });
 }
 

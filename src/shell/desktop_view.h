@@ -35,6 +35,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -81,7 +83,13 @@ public:
     // The URL of the document committed in the view; empty before the first commit.
     std::string const& committed_url() const noexcept { return m_committed_url; }
 
+    // Main thread. Loads `url`; while the view warms up, once that has ended.
     void load(std::string const& url);
+    // Main thread. Starts the view's web process with an empty document of which nothing is told
+    // (no event, no policy question, no committed URL), so that the first real load does not wait
+    // for a process to start. Call it before anything else is loaded; loads asked for meanwhile
+    // start, in order, when the empty one has ended.
+    void warm_up();
     // Main thread. Called after every committed document, with the view.
     void set_commit_observer(std::function<void(DesktopView const&)> observer) { m_commit_observer = std::move(observer); }
 
@@ -109,9 +117,12 @@ private:
     void handle_create(char const* uri);
     void handle_title_changed();
     void handle_web_process_terminated();
-    // The view's current address, empty when it has none.
+    // The view's current address, empty when it has none; and the engine's, which may be the
+    // warm-up's empty document's.
     std::string current_uri() const;
+    std::string engine_uri() const;
     void handle_button_press(GdkEventButton const& event);
+    void end_warming();
 
     void run_framework_command(IncomingCommand command);
     void listen(IncomingCommand const& command);
@@ -126,6 +137,11 @@ private:
     // whether the load under way was reported (false for one that was refused or never started).
     std::uint64_t m_navigation_id = 0;
     bool m_load_reported = false;
+    // The empty document of warm_up() is loading, and the loads asked for meanwhile, in order.
+    bool m_warming = false;
+    std::vector<std::string> m_loads_after_warming;
+    // The engine's address for the warm-up's document; empty for a view never warmed.
+    std::string m_warm_up_uri;
 
     glib::GObjectPtr<WebKitUserContentManager> m_content_manager;
     glib::GObjectPtr<WebKitWebView> m_view;

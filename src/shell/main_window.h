@@ -58,6 +58,9 @@ public:
     // in place of the empty area that is there before any child view; presses near the window's
     // edges on it resize the window.
     void add_child_view(DesktopView& view);
+    // Holds `view` in its place under the tab bar, hidden, with its window system resources made,
+    // so that add_child_view later only has to show it.
+    void hold_child_view(DesktopView& view);
 
     // Closes the window as the user would (DesktopEvents::close_requested decides).
     void request_close();

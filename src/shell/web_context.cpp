@@ -87,4 +87,9 @@ WebContext WebContext::create(std::optional<std::filesystem::path> const& data_d
     return WebContext(std::move(context));
 }
 
+void WebContext::prefetch_dns(std::string const& host) const {
+    assert_main_thread();
+    webkit_web_context_prefetch_dns(m_context.get(), host.c_str());
+}
+
 } // namespace vrel::shell

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -19,6 +20,9 @@ public:
     static WebContext create(std::optional<std::filesystem::path> const& data_directory, PageServer pages);
 
     WebKitWebContext* get() const noexcept { return m_context.get(); }
+    // Main thread. Starts looking up `host`'s address in the background (the network process
+    // keeps the answer for the first load there); nothing waits for it.
+    void prefetch_dns(std::string const& host) const;
 
 private:
     explicit WebContext(glib::GObjectPtr<WebKitWebContext> context) noexcept : m_context(std::move(context)) {}

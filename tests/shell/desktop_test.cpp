@@ -19,6 +19,7 @@
 #include "shell/main_thread.h"
 #include "shell/shell_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -724,6 +725,66 @@ TEST_F(Desktop, TheHostKnowsItsViewsAndTheEnginesProcesses) {
         std::string name;
         std::getline(comm, name);
         EXPECT_TRUE(name.starts_with("WebKit")) << name;
+    }
+}
+
+// The web processes running for the program now: the engine's helpers named as its web process.
+std::size_t web_process_count(ShellHost& host) {
+    std::size_t count = 0;
+    for (auto pid : host.engine_process_ids().value_or(std::vector<std::uint32_t>{})) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.starts_with("WebKitWebProces") ? 1 : 0;
+    }
+    return count;
+}
+
+// The tab's view and its web process start while the bar loads, before the tab exists: nothing of
+// that warm-up is seen or told. Once the tab is created, its loads go in the order asked and are
+// told as on a view that was never warmed, whether the warm-up was still under way or long done.
+TEST_F(Desktop, TheTabsWebProcessStartsUnseenWithTheBarAndTheTabThenLoadsInTheOrderAsked) {
+    enum class CreatedWhen { RightAway, AfterTheBarHasLoaded };
+    for (auto when : {CreatedWhen::RightAway, CreatedWhen::AfterTheBarHasLoaded}) {
+        SCOPED_TRACE(when == CreatedWhen::RightAway ? "right away" : "after the bar has loaded");
+        start();
+        if (when == CreatedWhen::AfterTheBarHasLoaded) {
+            ASSERT_TRUE(wait_until_loaded(bar()));
+            // One web process for the bar, one already there for the tab that does not exist yet.
+            ASSERT_TRUE(run_until([&] { return web_process_count(m_host) >= 2; }));
+        }
+        EXPECT_FALSE(m_host.exists(ViewId::Tab));
+        EXPECT_FALSE(m_host.committed_url(ViewId::Tab));
+        auto const before = m_events.lines.size();
+
+        auto const failure_form = std::string("vrel://localhost/recovery.html?recovery=1");
+        ASSERT_TRUE(m_host.create_child_view(tab_view_options()));
+        ASSERT_TRUE(m_host.navigate(ViewId::Tab, failure_form));
+        ASSERT_TRUE(run_until([&] { return m_host.committed_url(ViewId::Tab) == failure_form; }));
+        auto* tab = m_shell->find_view(ViewId::Tab);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(wait_until_loaded(*tab));
+        EXPECT_TRUE(gtk_widget_get_visible(tab->widget()));
+
+        // Nothing was told of the view before it was created, and its loads are told as a view that
+        // was never warmed tells them: the start page gives way to the failure form before either
+        // is asked about, and the one load that runs has no address before its document commits.
+        std::vector<std::string> loads;
+        for (auto i = std::size_t{0}; i < m_events.lines.size(); ++i) {
+            auto const& line = m_events.lines[i];
+            if (line.find(" tab-0") == std::string::npos)
+                continue;
+            EXPECT_GE(i, before) << line;
+            if (line.starts_with("navigation ")) {
+                EXPECT_EQ(line, "navigation tab-0 " + failure_form);
+            }
+            if (line.starts_with("load "))
+                loads.push_back(line);
+        }
+        EXPECT_EQ(loads, (std::vector<std::string>{"load tab-0 started 1 ", "load tab-0 committed 1 " + failure_form,
+                                                   "load tab-0 finished 1 " + failure_form}));
+        TearDown();
+        m_events.lines.clear();
     }
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::string_view AUTHORS = "";
 
 // The web system's origin: "https://" and its host, no port, no trailing slash.
 inline constexpr std::string_view QUIVRA_ORIGIN = build_settings::QUIVRA_ORIGIN;
+// The web system's host: its origin without the scheme.
+inline constexpr std::string_view QUIVRA_HOST = QUIVRA_ORIGIN.substr(std::string_view("https://").size());
 inline constexpr std::string_view UPDATE_HOST = build_settings::UPDATE_HOST;
 inline constexpr std::string_view UPDATE_PATH = "/downloads/windows/stable.json";
 // The update manifest's address: fixed, without placeholders, on the maker's web host.
