@@ -22,6 +22,16 @@ struct GFreeDeleter {
 
 bool is_https(char const* uri) { return uri != nullptr && g_str_has_prefix(uri, "https:"); }
 
+// Which of the tab's loads an address belongs to: the web system's page, the empty document that
+// starts the view's web process before the tab is asked for, or the local connecting page.
+std::string tab_load(char const* uri) {
+    if (is_https(uri))
+        return "tab.web.";
+    if (uri != nullptr && g_str_has_prefix(uri, "about:"))
+        return "tab.warm_up.";
+    return "tab.connecting.";
+}
+
 // A request as the desktop's bridge posts it: the arguments' JSON text, a line feed, the name.
 struct ChannelRequest {
     std::string name;
@@ -167,7 +177,7 @@ void StartUpTimeline::handle_load_changed(WebKitWebView* web_view, WebKitLoadEve
         stamp(std::string("bar.load.") + stage);
         return;
     case Role::Tab:
-        stamp(std::string(is_https(uri.c_str()) ? "tab.web." : "tab.connecting.") + stage);
+        stamp(tab_load(uri.c_str()) + stage);
         return;
     case Role::Unknown:
         return;
@@ -179,7 +189,7 @@ void StartUpTimeline::handle_load_changed(WebKitWebView* web_view, WebKitLoadEve
 void StartUpTimeline::handle_load_failed(WebKitWebView* web_view, char const* failing_uri) {
     View* view = find(web_view);
     if (view != nullptr && view->role == Role::Tab)
-        stamp(is_https(failing_uri) ? "tab.web.failed" : "tab.connecting.failed");
+        stamp(tab_load(failing_uri) + "failed");
 }
 
 void StartUpTimeline::handle_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
@@ -192,7 +202,7 @@ void StartUpTimeline::handle_decide_policy(WebKitWebView* web_view, WebKitPolicy
         char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         view->asked_uri = uri != nullptr ? uri : "";
         if (classify(*view, view->asked_uri) == Role::Tab)
-            stamp(is_https(uri) ? "tab.web.asked" : "tab.connecting.asked");
+            stamp(tab_load(uri) + "asked");
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && view->role == Role::Tab) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         char const* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));

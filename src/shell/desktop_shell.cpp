@@ -15,9 +15,9 @@ DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::pa
 std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     assert_main_thread();
     check(options.events != nullptr);
-    auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
     if (!options.prefetch_host.empty())
-        context.prefetch_dns(options.prefetch_host);
+        prefetch_dns(options.prefetch_host);
+    auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
     std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
                                                          std::make_unique<CommandRouting>(std::move(options.routing)),
                                                          *options.events));

@@ -87,9 +87,17 @@ WebContext WebContext::create(std::optional<std::filesystem::path> const& data_d
     return WebContext(std::move(context));
 }
 
-void WebContext::prefetch_dns(std::string const& host) const {
+void prefetch_dns(std::string const& host) {
     assert_main_thread();
-    webkit_web_context_prefetch_dns(m_context.get(), host.c_str());
+    auto resolver = glib::adopt(g_resolver_get_default());
+    g_resolver_lookup_by_name_async(
+        resolver.get(), host.c_str(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            // The answer itself is not needed, nor is a failure anyone's to hear of.
+            if (GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, nullptr))
+                g_resolver_free_addresses(addresses);
+        },
+        nullptr);
 }
 
 } // namespace vrel::shell

@@ -13,6 +13,11 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace vrel::shell {
 
+// Main thread. Looks `host` up once in the background and drops the answer, so that the system's
+// resolver cache holds it when the network process asks. WebKit's own prefetch cannot serve here:
+// it drops the first names it is given while it finds out whether a proxy is in use.
+void prefetch_dns(std::string const& host);
+
 class WebContext {
 public:
     // Main thread, before any web view exists. With `data_directory` the web-view data (cookies,
@@ -20,9 +25,6 @@ public:
     static WebContext create(std::optional<std::filesystem::path> const& data_directory, PageServer pages);
 
     WebKitWebContext* get() const noexcept { return m_context.get(); }
-    // Main thread. Starts looking up `host`'s address in the background (the network process
-    // keeps the answer for the first load there); nothing waits for it.
-    void prefetch_dns(std::string const& host) const;
 
 private:
     explicit WebContext(glib::GObjectPtr<WebKitWebContext> context) noexcept : m_context(std::move(context)) {}
