@@ -21,20 +21,7 @@ constexpr char LOCAL_PAGE[] = "vrel://localhost/index.html";
 constexpr char WEB_SYSTEM_PAGE[] = "https://quivra.vrel.com.br/app/inicio";
 constexpr char OTHER_SITE_PAGE[] = "https://other.example.com/";
 
-// The process-wide pieces every test shares: one context, as in the program.
-struct Shared {
-    RecordingCommands commands;
-    CommandRouting routing{
-        admit_command,
-        [this](CommandRow const&, IncomingCommand command) { return commands.invoke(std::move(command)); },
-        command_not_found_text,
-    };
-    WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
-        auto name = std::string(path.substr(path.find_last_of('/') + 1));
-        auto type = name.ends_with(".js") ? "text/javascript" : "text/html";
-        return LocalPage{read_test_file(name.empty() ? "index.html" : name), type, std::nullopt};
-    });
-};
+using Shared = RecordingContext;
 Shared* shared = nullptr;
 
 // The other site's pages, served by a scheme of their own (secure, so that secure pages embed them).

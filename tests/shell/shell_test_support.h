@@ -4,6 +4,7 @@
 // main loop (a wait that runs out fails the test; nothing sleeps).
 
 #include "core/app/desktop_events.h"
+#include "core/config/permissions.h"
 #include "shell/command_routing.h"
 #include "shell/desktop_view.h"
 #include "shell/web_context.h"
@@ -42,6 +43,23 @@ struct RecordingCommands {
     };
     std::vector<Call> calls;
     bool invoke(IncomingCommand command);
+};
+
+// The process-wide pieces of the tests with views of their own: one context, as in the program,
+// serving tests/shell/pages at the local origin, and a routing that admits calls by the real
+// permission table and records them in `commands` instead of running them.
+struct RecordingContext {
+    RecordingCommands commands;
+    CommandRouting routing{
+        admit_command,
+        [this](CommandRow const&, IncomingCommand command) { return commands.invoke(std::move(command)); },
+        command_not_found_text,
+    };
+    WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
+        auto name = std::string(path.substr(path.find_last_of('/') + 1));
+        auto type = name.ends_with(".js") ? "text/javascript" : "text/html";
+        return LocalPage{read_test_file(name.empty() ? "index.html" : name), type, std::nullopt};
+    });
 };
 
 // Records every window and view event as one line of text, in order, and answers: navigations

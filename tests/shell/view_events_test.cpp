@@ -26,19 +26,7 @@ namespace {
 
 constexpr char EVENTS_PAGE[] = "vrel://localhost/events.html";
 
-struct Shared {
-    RecordingCommands commands;
-    CommandRouting routing{
-        admit_command,
-        [this](CommandRow const&, IncomingCommand command) { return commands.invoke(std::move(command)); },
-        command_not_found_text,
-    };
-    WebContext context = WebContext::create(std::nullopt, [](std::string_view path) {
-        auto name = std::string(path.substr(path.find_last_of('/') + 1));
-        auto type = name.ends_with(".js") ? "text/javascript" : "text/html";
-        return LocalPage{read_test_file(name.empty() ? "index.html" : name), type, std::nullopt};
-    });
-};
+using Shared = RecordingContext;
 Shared* shared = nullptr;
 
 // The other site's pages (tests/shell/pages), served by a scheme of its own.
