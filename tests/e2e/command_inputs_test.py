@@ -24,8 +24,7 @@ def case(world):
     app = world.start_desktop()
     window = world.x.wait_for_window(WINDOW_TITLE)
     expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    ready = web.wait("ready", timeout=60)
-    expect(ready and ready["synced"] == {"ok": True, "value": None}, f"the web system's page went {ready}")
+    ready = web.wait_synced()
 
     mark = web.mark()
     for address in UNWRITABLE + HOLDING_A_NUL:

@@ -12,10 +12,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.doubles import UPDATE_HOST, Answer  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, wait_for_bar  # noqa: E402
+from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, start_with_bar  # noqa: E402
 from vrel_e2e.web_system import WebSystem  # noqa: E402
 
 TRIES = 8
@@ -54,14 +53,9 @@ def case(world):
     world.register_opener()
     world.double.route(UPDATE_HOST, "/quadro.html", Answer(200, other_site_page()))
     web = WebSystem(world)
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    drawn, _ = wait_for_bar(world, window, "bar")
-    expect(drawn, "the tab bar is not drawn (see bar.png)")
+    app, window = start_with_bar(world)
     geometry = world.x.geometry(window)
-    ready = web.wait("ready", timeout=60)
-    expect(ready and ready["synced"] == {"ok": True, "value": None}, f"the web system's page went {ready}")
+    ready = web.wait_synced()
 
     outcome = web.order("frames", frames=frames())
     expect(outcome and outcome["ok"], f"the page did not take the frames: {outcome}")

@@ -14,21 +14,16 @@ from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.doubles import QUIVRA_ORIGIN  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, wait_for_bar  # noqa: E402
+from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, start_with_bar  # noqa: E402
 from vrel_e2e.web_system import LINKS, PAGE_COLOUR, WebSystem  # noqa: E402
 
 
 def case(world):
     world.register_opener()
     web = WebSystem(world)
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    drawn, _ = wait_for_bar(world, window, "bar")
-    expect(drawn, "the tab bar is not drawn (see bar.png)")
+    app, window = start_with_bar(world)
     geometry = world.x.geometry(window)
-    ready = web.wait("ready", timeout=60)
-    expect(ready and ready["synced"] == {"ok": True, "value": None}, f"the web system's page went {ready}")
+    ready = web.wait_synced()
 
     def link(name):
         x, y = LINKS[name]

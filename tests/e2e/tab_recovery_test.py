@@ -13,12 +13,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.doubles import QUIVRA_HOST, page  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
                                     retry_point, tab_web_process)
-from vrel_e2e.tab_bar import read_tabs, wait_for_bar  # noqa: E402
+from vrel_e2e.tab_bar import read_tabs, start_with_bar  # noqa: E402
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
 
@@ -26,11 +25,7 @@ def case(world):
     web = WebSystem(world)
     hung = replace(page("workspace.html"), delay=WATCHDOG_SECONDS + 15)
     world.double.route(QUIVRA_HOST, "/", hung)
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    drawn, _ = wait_for_bar(world, window, "bar")
-    expect(drawn, "the tab bar is not drawn (see bar.png)")
+    app, window = start_with_bar(world)
     geometry = world.x.geometry(window)
     asked = world.double.wait_for(lambda r: r.host == QUIVRA_HOST and r.path == "/", timeout=15)
     expect(asked, "the tab never asked the web system for its page")

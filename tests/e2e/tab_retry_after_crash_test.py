@@ -12,11 +12,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
                                     retry_point, tab_web_process)
-from vrel_e2e.tab_bar import wait_for_bar  # noqa: E402
+from vrel_e2e.tab_bar import start_with_bar  # noqa: E402
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
 # How long the loaded page is watched after it reported ready: beyond the watchdog's 15 s, which
@@ -27,11 +26,7 @@ WATCHED_SECONDS = WATCHDOG_SECONDS + 5
 def case(world):
     web = WebSystem(world)
     web.settings(connect=True)
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    drawn, _ = wait_for_bar(world, window, "bar")
-    expect(drawn, "the tab bar is not drawn (see bar.png)")
+    app, window = start_with_bar(world)
     geometry = world.x.geometry(window)
 
     # The web system's page connects and syncs its tabs.

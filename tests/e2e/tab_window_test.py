@@ -10,12 +10,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.display import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 from vrel_e2e.doubles import UPDATE_HOST  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.tab_bar import (TAB_BAR_HEIGHT, QUIT_HOVER, layout_faults, menu_centre, near,  # noqa: E402
-                              wait_for_bar, window_button_centre)
+                              start_with_bar, window_button_centre)
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
 MAXIMIZED = {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}
@@ -25,13 +24,8 @@ MENU_ITEMS = ("back", "forward", "reload", "home", "fullscreen", "update")
 def case(world):
     world.start_window_manager()
     web = WebSystem(world)
-    app = world.start_desktop()
-    window = world.x.wait_for_window(WINDOW_TITLE)
-    expect(window and not isinstance(window, list), f"one window expected, found {window}")
-    drawn, _ = wait_for_bar(world, window, "bar")
-    expect(drawn, "the tab bar is not drawn (see bar.png)")
-    ready = web.wait("ready", timeout=60)
-    expect(ready and ready["synced"] == {"ok": True, "value": None}, f"the web system's page went {ready}")
+    app, window = start_with_bar(world)
+    ready = web.wait_synced()
 
     def geometry():
         return world.x.geometry(window)

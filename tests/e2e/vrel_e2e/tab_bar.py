@@ -7,6 +7,7 @@ holds for the bar's look whatever its exact palette."""
 
 import time
 
+from .case import WINDOW_TITLE, expect
 from .images import hex_colour
 
 TAB_BAR_HEIGHT = 44
@@ -229,3 +230,15 @@ def new_tab_disabled(image, geometry, tab_count):
     values = (_darkest_around(image, geometry.x + plus[0], geometry.y + plus[1]),
               _darkest_around(image, geometry.x + menu[0], geometry.y + menu[1]))
     return values[0] > values[1] + 60, values
+
+
+def start_with_bar(world):
+    """Starts the desktop and waits for its one window with the tab bar drawn (bar.png).
+    Returns (app, window)."""
+    app = world.start_desktop()
+    window = world.x.wait_for_window(WINDOW_TITLE)
+    expect(window and not isinstance(window, list), f"one window expected, found {window}")
+    drawn, _ = wait_for_bar(world, window, "bar")
+    expect(drawn, "the tab bar is not drawn (see bar.png)")
+    return app, window
+

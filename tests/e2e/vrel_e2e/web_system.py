@@ -5,6 +5,7 @@ import itertools
 import json
 import time
 
+from .case import expect
 from .doubles import QUIVRA_HOST, SETTINGS_PATH, Answer
 
 # Where the fake page's links lie, in the page's own coordinates (pages/workspace.css): centres.
@@ -43,6 +44,12 @@ class WebSystem:
             if time.monotonic() > deadline:
                 return None
             time.sleep(0.1)
+
+    def wait_synced(self, timeout=60.0):
+        """Waits until the page reports ready with its tabs synced; returns that report."""
+        ready = self.wait("ready", timeout=timeout)
+        expect(ready and ready["synced"] == {"ok": True, "value": None}, f"the web system's page went {ready}")
+        return ready
 
     def commands(self, since=0):
         """The "desktop-workspace-command" payloads the page received after the mark."""
