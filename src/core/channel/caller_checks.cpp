@@ -4,7 +4,6 @@
 #include "core/channel/page_origin.h"
 #include "core/util/url.h"
 
-#include <algorithm>
 #include <string>
 
 namespace vrel {
@@ -20,19 +19,12 @@ Result<std::string> read_url(App& app, std::string_view label) {
     return url;
 }
 
-bool is_tab_record(App& app, std::string_view label) {
-    auto snapshot = snapshot_tabs(app);
-    if (!snapshot)
-        return false;
-    return std::ranges::any_of(snapshot->tabs, [&](TabRecord const& tab) { return tab.id == label; });
-}
-
 } // namespace
 
 Result<void> ensure_quivra_origin(App& app, std::string_view label, LocalOrigin local) {
     auto url = TRY(read_url(app, label));
     // Two separate critical sections, tab_state first; "quivra" is never either of them.
-    if (!is_tab_record(app, label) && !is_workspace_owner(app, label))
+    if (!has_tab_record(app, label) && !is_workspace_owner(app, label))
         return fail(ORIGIN_NOT_AUTHORIZED);
     auto const origin = page_origin(url);
     if (origin == PageOrigin::WebSystem)

@@ -19,7 +19,7 @@ inline constexpr char WORKSPACE_ORIGIN_NOT_AUTHORIZED[] = "Origem da área de tr
 enum class LocalOrigin { NotAdmitted, Admitted };
 
 // The caller is a tab record or the workspace owner, and its page is at the web system's origin
-// (or, when admitted, at the local origin). Takes `tab_state` (inside snapshot_tabs) and then,
+// (or, when admitted, at the local origin). Takes `tab_state` (inside has_tab_record) and then,
 // after releasing it, `owner_label` (inside workspace_owner); never both.
 Result<void> ensure_quivra_origin(App&, std::string_view label, LocalOrigin);
 

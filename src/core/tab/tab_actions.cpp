@@ -34,9 +34,8 @@ template <std::size_t N> bool is_one_of(std::array<std::string_view, N> const& n
 
 // The actions the desktop carries out itself, on the main window, once the target view exists.
 Result<void> run_local_action(App& app, std::string_view action) {
-    auto const snapshot = TRY(snapshot_tabs(app));
     auto const owner = workspace_owner(app);
-    auto const target = owner ? std::string(view_label(*owner)) : snapshot.active;
+    auto const target = owner ? std::string(view_label(*owner)) : TRY(active_tab(app));
     if (!tab_record_view(app, target))
         return fail(TAB_VIEW_UNAVAILABLE);
     if (action == "minimize")
@@ -100,8 +99,7 @@ Result<TabsSnapshot> run_bar_action(App& app, std::string const& action, std::op
 Result<void> run_shortcut(App& app, std::string_view label, std::string const& action) {
     std::scoped_lock lock(tabs_state(app).action_lock);
     if (!is_workspace_owner(app, label)) {
-        auto const snapshot = TRY(snapshot_tabs(app));
-        if (snapshot.active != label)
+        if (TRY(active_tab(app)) != label)
             return fail(SHORTCUT_NOT_AUTHORIZED);
     }
     if (!is_one_of(SHORTCUT_ACTIONS, action))

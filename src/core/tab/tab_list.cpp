@@ -12,19 +12,25 @@
 
 namespace vrel {
 
-namespace {
+Result<TabsSnapshot> snapshot_tabs(App& app) {
+    auto state = tabs_state(app).tab_state.lock();
+    return *state;
+}
 
-// Under `tab_state`: the first record `id`, or none.
 TabRecord* find_record(TabsState& state, std::string_view id) {
     auto found = std::ranges::find(state.tabs, id, &TabRecord::id);
     return found == state.tabs.end() ? nullptr : &*found;
 }
 
-} // namespace
-
-Result<TabsSnapshot> snapshot_tabs(App& app) {
+bool has_tab_record(App& app, std::string_view id) {
     auto state = tabs_state(app).tab_state.lock();
-    return *state;
+    return find_record(*state, id) != nullptr;
+}
+
+bool is_tab_loading(App& app, std::string_view id, std::uint64_t generation) {
+    auto state = tabs_state(app).tab_state.lock();
+    auto const* record = find_record(*state, id);
+    return record != nullptr && record->generation == generation && record->loading;
 }
 
 Result<TabsSnapshot> publish_tabs(App& app) {

@@ -69,6 +69,14 @@ struct Tabs {
 // Any thread. Copies the state under `tab_state`.
 Result<TabsSnapshot> snapshot_tabs(App&);
 
+// Under `tab_state`: the first record `id`, or none.
+TabRecord* find_record(TabsState& state, std::string_view id);
+
+// Any thread. Whether the list holds a record `id`, found under `tab_state` without copying the
+// list, which may be long. With `generation`, only that navigation's record while it still loads.
+bool has_tab_record(App&, std::string_view id);
+bool is_tab_loading(App&, std::string_view id, std::uint64_t generation);
+
 // Main thread. Raises the revision (one critical section), copies the state (a second one) and
 // emits the snapshot as "desktop-tabs" to the tab bar with no lock held. The revision stays raised
 // when the emission fails ("Não foi possível atualizar as abas"). Returns the emitted snapshot.

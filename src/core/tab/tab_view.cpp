@@ -45,18 +45,6 @@ std::string build_tab_init_script() {
     return script;
 }
 
-TabRecord* find_record(TabsState& state, std::string_view id) {
-    auto found = std::ranges::find(state.tabs, id, &TabRecord::id);
-    return found == state.tabs.end() ? nullptr : &*found;
-}
-
-// The watchdog acts only for the navigation it was started for, and only while it has not loaded.
-bool needs_recovery(TabsSnapshot const& snapshot, std::string_view label, std::uint64_t generation) {
-    return std::ranges::any_of(snapshot.tabs, [&](TabRecord const& tab) {
-        return tab.id == label && tab.generation == generation && tab.loading;
-    });
-}
-
 ChildViewOptions first_tab_options(App& app) {
     ChildViewOptions options;
     options.view = ViewId::Tab;
@@ -159,10 +147,9 @@ void start_tab_load_watchdog(App& app, ViewId view, std::uint64_t generation) {
 
 void recover_stalled_tab(App& app, ViewId view, std::uint64_t generation) {
     lock_order::assert_main_thread();
-    auto snapshot = snapshot_tabs(app);
-    if (!snapshot || !needs_recovery(*snapshot, view_label(view), generation))
-        return;
-    show_recovery_page(app, view);
+    // Only for the navigation it was started for, and only while that one has not loaded.
+    if (is_tab_loading(app, view_label(view), generation))
+        show_recovery_page(app, view);
 }
 
 std::optional<ViewId> tab_record_view(App& app, std::string_view id) {
