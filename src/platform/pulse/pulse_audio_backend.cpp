@@ -177,7 +177,7 @@ struct PulseAudioBackend::Impl {
         drop_connection();
         std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
         pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, PRODUCT_NAME.data());
-        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "br.com.vrel.quivra.windows");
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, IDENTIFIER.data());
         ContextPtr fresh(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop.get()), PRODUCT_NAME.data(),
                                                       properties.get()));
         if (!fresh)

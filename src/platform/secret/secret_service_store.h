@@ -6,13 +6,15 @@
 // Creation is serialised across processes by a lock file, and the key is read back after it is
 // stored, so instances that start together use the one key that the service kept.
 
+#include "core/config/identity.h"
 #include "platform/secret/key_store.h"
 
 #include <filesystem>
 
 namespace vrel::secret {
 
-inline constexpr char SECRET_SCHEMA_NAME[] = "br.com.vrel.quivra.windows";
+// Named for the application identifier.
+inline constexpr char const* SECRET_SCHEMA_NAME = IDENTIFIER.data();
 
 class SecretServiceStore final : public KeyStore {
 public:

@@ -3,7 +3,7 @@
 // HTTPS with libcurl, the package verified with minisign against the configured key and read with
 // libzip, the program file replaced atomically and started again.
 
-#include "core/config/context.h"
+#include "core/config/identity.h"
 #include "core/update/updater.h"
 #include "platform/update/minisign.h"
 
@@ -14,6 +14,7 @@
 
 namespace vrel {
 class App;
+struct Configuration;
 }
 
 namespace vrel::update {

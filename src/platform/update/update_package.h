@@ -7,16 +7,19 @@
 //
 // Any thread. Errors are short English texts for tests and diagnostics.
 
+#include "core/config/identity.h"
 #include "core/util/result.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace vrel::update {
 
-inline constexpr char PACKAGE_PROGRAM_NAME[] = "vrel-quivra";
+// The program file is named as the package.
+inline constexpr std::string_view PACKAGE_PROGRAM_NAME = PACKAGE_NAME;
 inline constexpr std::size_t MAX_PROGRAM_BYTES = 256u << 20;
 
 // The program file's bytes, checked against the archive's CRC.
