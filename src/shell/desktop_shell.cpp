@@ -7,6 +7,15 @@
 
 namespace vrel::shell {
 
+namespace {
+
+void remove_from_parent(GtkWidget* widget) {
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+}
+
+} // namespace
+
 DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory,
                            std::unique_ptr<CommandRouting> routing, DesktopEvents& events)
     : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_routing(std::move(routing)),
@@ -40,14 +49,12 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
 DesktopShell::~DesktopShell() {
     if (m_committed_urls != nullptr)
         m_committed_urls->clear();
-    // Child views go before the window that holds them.
+    // Child views, the warm one too, go before the window that holds them.
     for (auto& [id, child] : m_children)
-        if (GtkWidget* parent = gtk_widget_get_parent(child->widget()))
-            gtk_container_remove(GTK_CONTAINER(parent), child->widget());
+        remove_from_parent(child->widget());
     m_children.clear();
     if (m_warm_tab)
-        if (GtkWidget* parent = gtk_widget_get_parent(m_warm_tab->widget()))
-            gtk_container_remove(GTK_CONTAINER(parent), m_warm_tab->widget());
+        remove_from_parent(m_warm_tab->widget());
     m_warm_tab.reset();
 }
 
@@ -130,7 +137,6 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     watch_commits(*view);
     auto& child = *m_children.emplace(options.view, std::move(view)).first->second;
     m_main_window->add_child_view(child);
-    gtk_widget_show(child.widget());
     child.load(options.url);
     return {};
 }

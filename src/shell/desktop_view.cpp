@@ -49,9 +49,12 @@ glib::GObjectPtr<WebKitUserContentManager> channel_content_manager() {
 // the command name. JSON text as JSON.stringify writes it holds no line feed, so the first one ends
 // it, and the name is the whole rest, whatever it holds. One string crosses from the page to the
 // window faster than an object, whose properties would have to be read one by one here.
+// The two parts are views into the string's bytes, which the message owns: nothing is copied
+// before the request's size has been checked.
 struct ChannelMessage {
-    std::string command;
-    std::string arguments;
+    glib::GBytesPtr bytes;
+    std::string_view command;
+    std::string_view arguments;
 };
 
 // The whole string, by its length: a page's string may hold a NUL, and reading it as a C string
@@ -68,7 +71,7 @@ std::optional<ChannelMessage> read_message(JSCValue* message) {
     auto const end_of_arguments = text.find('\n');
     if (end_of_arguments == std::string_view::npos)
         return std::nullopt;
-    return ChannelMessage{std::string(text.substr(end_of_arguments + 1)), std::string(text.substr(0, end_of_arguments))};
+    return ChannelMessage{std::move(bytes), text.substr(end_of_arguments + 1), text.substr(0, end_of_arguments)};
 }
 
 } // namespace
@@ -170,24 +173,26 @@ GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()
 
 void DesktopView::load(std::string const& url) {
     assert_main_thread();
-    if (m_warming) {
+    if (m_warm_up == WarmUp::Loading) {
         m_loads_after_warming.push_back(url);
         return;
     }
+    m_warm_up = WarmUp::None;
     webkit_web_view_load_uri(m_view.get(), url.c_str());
 }
 
 void DesktopView::warm_up() {
     assert_main_thread();
-    m_warming = true;
+    m_warm_up = WarmUp::Loading;
     webkit_web_view_load_plain_text(m_view.get(), "");
 }
 
-// The empty document has loaded (or its process is gone): from now on the view reports as usual,
-// and the loads asked for meanwhile start in their order, as they would have on a cold view.
+// The empty document has loaded (or its process is gone): the loads asked for meanwhile start in
+// their order, as they would have on a cold view, and from then on the view reports as usual.
+// With none asked yet, the view waits for its first load.
 void DesktopView::end_warming() {
-    m_warming = false;
     m_warm_up_uri = engine_uri();
+    m_warm_up = m_loads_after_warming.empty() ? WarmUp::Waiting : WarmUp::None;
     for (auto const& url : std::exchange(m_loads_after_warming, {}))
         webkit_web_view_load_uri(m_view.get(), url.c_str());
 }
@@ -198,20 +203,23 @@ void DesktopView::add_initialization_script(std::string const& source) {
 }
 
 void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
-    auto request = read_message(message);
-    auto reply = CommandReply::create(request ? request->command : "", script_reply, jsc_value_get_context(message));
+    auto const request = read_message(message);
+    // Checked before anything copies or reads the text: a page must not make any thread parse megabytes.
+    bool const too_large = request && request->command.size() + request->arguments.size() > MAX_REQUEST_BYTES;
+    auto reply = CommandReply::create(request && !too_large ? std::string(request->command) : "", script_reply,
+                                      jsc_value_get_context(message));
     try {
         if (!request)
             return reply.reject("Invalid desktop request");
-        // Checked before anything reads the text: a page must not make any thread parse megabytes.
-        if (request->command.size() + request->arguments.size() > MAX_REQUEST_BYTES)
+        if (too_large)
             return reply.reject(REQUEST_TOO_LARGE_TEXT);
         // The command's row, looked up once, with its permission checked here on the main thread.
         auto admitted = m_routing.admit(request->command, m_label, m_committed_url);
         if (!admitted)
             return reply.reject(admitted.error().text);
         CommandRow const& row = **admitted;
-        IncomingCommand incoming{request->command, std::move(request->arguments), m_label, m_committed_url, reply};
+        IncomingCommand incoming{std::string(request->command), std::string(request->arguments), m_label,
+                                 m_committed_url, reply};
         if (row.pool == CommandPool::Shell)
             return run_framework_command(std::move(incoming));
         if (!m_routing.invoke(row, std::move(incoming)))
@@ -317,7 +325,7 @@ std::string DesktopView::current_uri() const {
 // Nothing thrown by the handlers may unwind into WebKit (guarded_callback.h): a failed handler
 // counts as a refusal where there is an answer to give, and as nothing otherwise.
 void DesktopView::handle_load_changed(int event) {
-    if (m_warming) {
+    if (m_warm_up == WarmUp::Loading) {
         if (event == WEBKIT_LOAD_FINISHED)
             end_warming();
         return;
@@ -345,7 +353,7 @@ void DesktopView::handle_load_changed(int event) {
 // address as its own, with this view's scripts and channel at that origin, and a page that
 // never loads is the load watchdog's to replace.
 bool DesktopView::handle_load_failed(char const* failing_uri, GError const* error) {
-    if (m_warming)
+    if (m_warm_up == WarmUp::Loading)
         return true;
     // The engine cannot show this address in any frame (a mailto: or tel: link, an unknown
     // scheme): the top frame asked for it (a view reports only its top frame's loads), so it is
@@ -369,7 +377,7 @@ void DesktopView::handle_load_committed() {
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
     // The empty document of the warm-up is the view's own: WebKit's default lets it load.
-    if (m_warming)
+    if (m_warm_up == WarmUp::Loading)
         return false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return handle_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
@@ -427,16 +435,19 @@ void DesktopView::handle_create(char const* uri) {
 }
 
 void DesktopView::handle_title_changed() {
-    if (m_warming)
+    if (m_warm_up == WarmUp::Loading)
         return;
     char const* title = webkit_web_view_get_title(m_view.get());
     guarded("notify::title", [&] { m_events.title_changed(m_id, title != nullptr ? title : ""); });
 }
 
 void DesktopView::handle_web_process_terminated() {
-    // A process that ends while it warms up served nobody yet; the next load starts another.
-    if (m_warming)
+    // A process that ends before the view's first load of its own served nobody yet: the next
+    // load starts another.
+    if (m_warm_up == WarmUp::Loading)
         return end_warming();
+    if (m_warm_up == WarmUp::Waiting)
+        return;
     guarded("web-process-terminated", [&] { m_events.web_process_ended(m_id); });
 }
 

@@ -137,8 +137,10 @@ private:
     // whether the load under way was reported (false for one that was refused or never started).
     std::uint64_t m_navigation_id = 0;
     bool m_load_reported = false;
-    // The empty document of warm_up() is loading, and the loads asked for meanwhile, in order.
-    bool m_warming = false;
+    // Where the warm-up stands: none (or over), its empty document loading, or loaded with the
+    // view waiting for its first load; and the loads asked for while it loads, in order.
+    enum class WarmUp { None, Loading, Waiting };
+    WarmUp m_warm_up = WarmUp::None;
     std::vector<std::string> m_loads_after_warming;
     // The engine's address for the warm-up's document; empty for a view never warmed.
     std::string m_warm_up_uri;

@@ -227,6 +227,7 @@ void MainWindow::add_child_view(DesktopView& view) {
     if (gtk_widget_get_parent(widget) != m_column.get())
         hold_child_view(view);
     gtk_widget_hide(m_empty_area.get());
+    gtk_widget_show(widget);
     add_resize_edges(widget);
 }
 

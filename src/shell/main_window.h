@@ -54,7 +54,7 @@ public:
 
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
-    // Puts `view` (a child view, the tab web view) under the tab bar, filling the rest of the window
+    // Puts `view` (a child view, the tab web view) under the tab bar and shows it, filling the rest of the window
     // in place of the empty area that is there before any child view; presses near the window's
     // edges on it resize the window.
     void add_child_view(DesktopView& view);
