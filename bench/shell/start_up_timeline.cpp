@@ -1,5 +1,8 @@
 #include "start_up_timeline.h"
 
+#include "core/channel/command_row.h"
+#include "platform/glib/glib_handles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -15,10 +18,6 @@ long long clock_ns(clockid_t clock) {
     clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
-
-struct GFreeDeleter {
-    void operator()(void* pointer) const noexcept { g_free(pointer); }
-};
 
 bool is_https(char const* uri) { return uri != nullptr && g_str_has_prefix(uri, "https:"); }
 
@@ -41,7 +40,7 @@ struct ChannelRequest {
 ChannelRequest read_request(JSCValue* message) {
     if (message == nullptr || !jsc_value_is_string(message))
         return {};
-    std::unique_ptr<char, GFreeDeleter> text(jsc_value_to_string(message));
+    glib::GCharPtr text(jsc_value_to_string(message));
     std::string_view whole(text ? text.get() : "");
     auto const end = whole.find('\n');
     if (end == std::string_view::npos)
@@ -224,7 +223,7 @@ void StartUpTimeline::handle_script_message(WebKitUserContentManager* manager, J
     }
     // The page's requests on the way to its tab list, under short names ("listen" subscribes to
     // an event: the page listens for the desktop's commands before it connects).
-    constexpr std::pair<char const*, char const*> TAB_REQUESTS[] = {{"plugin:event|listen", "tab.listen"},
+    constexpr std::pair<std::string_view, char const*> TAB_REQUESTS[] = {{EVENT_LISTEN_COMMAND, "tab.listen"},
                                                                     {"desktop_ready", "tab.desktop_ready"},
                                                                     {"workspace_connect", "tab.workspace_connect"},
                                                                     {"workspace_sync", "tab.workspace_sync"}};

@@ -220,7 +220,7 @@ void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageRe
         CommandRow const& row = **admitted;
         IncomingCommand incoming{std::string(request->command), std::string(request->arguments), m_label,
                                  m_committed_url, reply};
-        if (row.pool == CommandPool::Shell)
+        if (is_shell_row(row))
             return run_framework_command(std::move(incoming));
         if (!m_routing.invoke(row, std::move(incoming)))
             reply.reject(m_routing.not_found_text(request->command));

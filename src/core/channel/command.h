@@ -10,49 +10,14 @@
 
 #include "core/app/app.h"
 #include "core/channel/arguments.h"
+#include "core/channel/command_row.h"
 #include "core/channel/request.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace vrel {
-
-// The framework commands the pages use.
-inline constexpr std::string_view EVENT_LISTEN_COMMAND = "plugin:event|listen";
-inline constexpr std::string_view EVENT_UNLISTEN_COMMAND = "plugin:event|unlisten";
-inline constexpr std::string_view WINDOW_DRAGGING_COMMAND = "plugin:window|start_dragging";
-
-// The callers the permission table admits to a command, as a set of its three capabilities.
-enum class Grants : std::uint8_t {
-    None = 0,
-    WebTabs = 1,   // "web-tabs": the labels "tab-*" at the web system's origin
-    TabBar = 2,    // "tab-bar": the label "quivra" at the local origin
-    LocalTabs = 4, // "local-tabs": the labels "tab-*" at the local origin
-};
-
-constexpr Grants operator|(Grants a, Grants b) {
-    return static_cast<Grants>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
-}
-
-// Whether `set` holds every grant of `grant`.
-constexpr bool holds(Grants set, Grants grant) {
-    return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(grant)) == static_cast<std::uint8_t>(grant);
-}
-
-// Where a command runs once admitted: on a worker; on the blocking pool, for a command that waits
-// for a person or another process; or in the shell itself (the framework commands).
-enum class CommandPool { Worker, Blocking, Shell };
-
-struct CommandRow {
-    std::string_view name;
-    Grants admitted = Grants::None;
-    CommandPool pool = CommandPool::Worker;
-    // On the row's pool, owning the request: parses the argument text, decodes it, checks the
-    // caller, runs the body and answers exactly once. Null for the framework commands.
-    void (*task)(App&, Request) = nullptr;
-};
 
 inline void answer(Request& request, Result<std::string> result) {
     request.respond(result ? success_answer(std::move(*result)) : rejection_answer(result.error().text));

@@ -91,12 +91,12 @@ constexpr auto ROWS = std::to_array<CommandRow>({
 
 // Every row is admitted to someone, and 24 of them are the program's. (Whether a row has its task
 // is not a constant expression in every build; the tests check that the shell's rows alone have none.)
-static_assert(std::ranges::count_if(ROWS, [](CommandRow const& row) { return row.pool != Shell; }) == 24);
+static_assert(std::ranges::count_if(ROWS, [](CommandRow const& row) { return !is_shell_row(row); }) == 24);
 static_assert(std::ranges::none_of(ROWS, [](CommandRow const& row) { return row.admitted == None; }));
 
 CommandRow const* find_program_command(std::string_view name) {
     auto const* row = find_command_row(name);
-    return row != nullptr && row->task != nullptr ? row : nullptr;
+    return row != nullptr && !is_shell_row(*row) ? row : nullptr;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ std::string allow_permission(std::string_view command) {
 std::vector<std::string_view> sorted_program_commands() {
     std::vector<std::string_view> names;
     for (CommandRow const& row : command_rows())
-        if (row.task != nullptr)
+        if (!is_shell_row(row))
             names.push_back(row.name);
     std::ranges::sort(names);
     return names;
@@ -53,7 +53,7 @@ std::vector<Permission> build_manifest(std::span<std::string_view const> command
 std::vector<Permission> build_framework_permissions() {
     std::vector<Permission> permissions;
     for (CommandRow const& row : command_rows())
-        if (row.task == nullptr)
+        if (is_shell_row(row))
             permissions.push_back({allow_permission(row.name), {row.name}, {}});
     return permissions;
 }

@@ -4,7 +4,7 @@
 // program is built. It is derived from the command rows (core/channel/command_table.h): each
 // row's admitted callers are the capabilities that grant it. Thread-safe (the table is immutable).
 
-#include "core/channel/command.h"
+#include "core/channel/command_row.h"
 #include "core/util/result.h"
 
 #include <span>

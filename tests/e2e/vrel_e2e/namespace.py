@@ -29,6 +29,17 @@ def ensure_inside_namespace():
     os.execvpe(command[0], command, env)
 
 
+def take_int_option(name, default):
+    """A script's own option `name N`, taken out of the arguments before the case harness reads
+    them. Call it after ensure_inside_namespace(), so that the run inside still sees it."""
+    if name not in sys.argv:
+        return default
+    index = sys.argv.index(name)
+    value = int(sys.argv[index + 1])
+    del sys.argv[index:index + 2]
+    return value
+
+
 def _ip(*args, check=True):
     return subprocess.run(["ip", *args], check=check, capture_output=True, text=True)
 
