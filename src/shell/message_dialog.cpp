@@ -12,13 +12,16 @@ namespace {
 
 void on_response(GtkDialog* dialog, gint, gpointer) noexcept { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
+// The kind decides the icon, for a message and a question alike.
+GtkMessageType message_type(MessageKind kind) { return kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO; }
+
 } // namespace
 
 void show_message_dialog(std::string const& text, MessageKind kind) {
     assert_main_thread();
-    auto type = kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
     // The text goes in as an argument of "%s": never a format string, never markup.
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, type, GTK_BUTTONS_OK, "%s", text.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GtkDialogFlags{}, message_type(kind), GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), MESSAGE_DIALOG_TITLE);
     gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
     // The response (OK or closing the window) only ends the dialog; nobody receives it.
@@ -42,10 +45,9 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) noexc
 
 void ask_question_dialog(Question const& question, std::function<void(bool accepted)> answered) {
     assert_main_thread();
-    // The kind decides the icon, as for a message: the buttons make it a question.
-    auto type = question.kind == MessageKind::Error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
-    GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GtkDialogFlags{}, type, GTK_BUTTONS_NONE, "%s", question.text.c_str());
+    // The buttons make it a question.
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, message_type(question.kind), GTK_BUTTONS_NONE,
+                                               "%s", question.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), question.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), question.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
