@@ -76,6 +76,31 @@ std::string with_line(std::string const& signature_file, std::size_t index, std:
     return base64(joined);
 }
 
+// The base64 of `file` with its untrusted comment (which no signature covers) set so that the
+// base64 holds a '/', and that '/' replaced by `stray`. A reader that takes a stray byte for '/'
+// decodes it to the very file that was signed.
+std::string with_stray_byte(std::string const& file, unsigned char stray) {
+    auto encoded = with_line(file, 0, "untrusted comment: ?????");
+    auto slash = encoded.find('/');
+    EXPECT_NE(slash, std::string::npos) << "the comment's base64 holds no '/'";
+    if (slash != std::string::npos)
+        encoded[slash] = static_cast<char>(stray);
+    return encoded;
+}
+
+template <unsigned char Stray>
+std::string signature_with_stray_byte(MinisignTest& t, KeyPair const& release, KeyPair const&, std::string&,
+                                      std::string&) {
+    return with_stray_byte(release.sign_text(package_of(t), "version:1.0.4"), Stray);
+}
+
+template <unsigned char Stray>
+std::string key_with_stray_byte(MinisignTest& t, KeyPair const& release, KeyPair const&, std::string&,
+                                std::string& key) {
+    key = with_stray_byte(read_file(release.public_file), Stray);
+    return release.sign(package_of(t), "version:1.0.4");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MinisignRefusal,
     ::testing::Values(
@@ -127,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MinisignTest&, KeyPair const&, KeyPair const&, std::string&, std::string&) {
                         return std::string("not base64!");
                     }},
+        RefusalCase{"signature_with_byte_80_for_a_slash", "malformed base64", signature_with_stray_byte<0x80>},
+        RefusalCase{"signature_with_byte_93_for_a_slash", "malformed base64", signature_with_stray_byte<0x93>},
+        RefusalCase{"signature_with_byte_9A_for_a_slash", "malformed base64", signature_with_stray_byte<0x9A>},
+        RefusalCase{"signature_with_byte_FF_for_a_slash", "malformed base64", signature_with_stray_byte<0xFF>},
+        RefusalCase{"key_with_byte_FF_for_a_slash", "malformed base64", key_with_stray_byte<0xFF>},
         RefusalCase{"signature_file_without_global_signature", "malformed global signature",
                     [](MinisignTest& t, KeyPair const& release, KeyPair const&, std::string&, std::string&) {
                         auto signature = release.sign_text(package_of(t), "version:1.0.4");

@@ -22,10 +22,21 @@ Result<void> start_sodium() {
     return {};
 }
 
+// The standard alphabet and the padding sign. libsodium's decoder (1.0.18) reads every byte from
+// 0x80 up as '/', so the text is held to the alphabet before it decodes anything.
+bool is_base64_text(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    });
+}
+
 // Strict standard base64 (padding required, no spaces inside).
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     if (text.size() > MAX_FILE_BYTES * 2)
         return fail("base64 too long");
+    if (!is_base64_text(text))
+        return fail("malformed base64");
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     char const* end = nullptr;
