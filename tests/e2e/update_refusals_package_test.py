@@ -3,7 +3,7 @@
 another version, a legacy signature, a package changed after signing, archives that are not one
 program file (also when a system other than Unix made them: a link marked by macOS or NTFS, an
 MS-DOS folder, an empty entry), a signed file that is no program of this machine (a script, a
-program for another processor), and a program folder that may not be written. Each one leaves the
+program for another processor, a program cut short), and a program folder that may not be written. Each one leaves the
 program file byte for byte as it was and tells the person; in the silent check it is one line on
 standard error instead."""
 
@@ -86,6 +86,9 @@ REFUSALS = [
             INSTALL_FAILED),
     Refusal("a program for another processor",
             archive(lambda kit: [("vrel-quivra", kit.other_processor_program(), stat.S_IFREG | 0o755)]), True,
+            INSTALL_FAILED),
+    Refusal("a program cut short",
+            archive(lambda kit: [("vrel-quivra", kit.new_program()[:2048], stat.S_IFREG | 0o755)]), True,
             INSTALL_FAILED),
 ]
 

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
-"""A signed update that installs but cannot start (a program of this machine whose loader is
-missing). The new program file is in place, so nothing may say the update was not installed or
+"""A signed update that installs but cannot start (the program folder was remounted so that no
+program may start from it while the program ran). The new program file is in place, so nothing may say the update was not installed or
 that the old version was kept: no dialog appears, the window and its page stay, one line on
 standard error names the failure and the title is restored. The process never installs again: a
 later check is told that an update is already under way and fetches nothing."""
 
-import stat
 import sys
 from pathlib import Path
 
@@ -23,20 +22,24 @@ FAILURE_LINE = "[Vrel Quivra] A nova versão foi instalada, mas não pôde ser i
 def case(world):
     kit = UpdateKit(world)
     web = WebSystem(world)
-    unstartable = kit.unstartable_program()
-    kit.publish("1.0.4", kit.package([("vrel-quivra", unstartable, stat.S_IFREG | 0o755)]))
+    new_program = kit.new_program()
+    kit.publish("1.0.4", kit.package())
 
     app = kit.start()
     window = world.x.wait_for_window(WINDOW_TITLE)
     expect(window and not isinstance(window, list), f"one main window expected, found {window}")
     expect(web.wait("loaded", timeout=40), "the web system's page never loaded in the tab")
+    with kit.unstartable_program_folder():
+        expect_installed_but_not_started(world, kit, web, app, window, new_program)
 
+
+def expect_installed_but_not_started(world, kit, web, app, window, new_program):
     # Asked for at once: the silent check that comes 5 s later finds this flow under way.
     answer = web.invoke("check_desktop_update")
     expect(answer and answer.get("ok"), f"check_desktop_update answered {answer}")
     answer_question(world, wait_question(world), accept=True)
 
-    expect(wait_until(lambda: kit.program.read_bytes() == unstartable, 30), "the new program file is not in place")
+    expect(wait_until(lambda: kit.program.read_bytes() == new_program, 30), "the new program file is not in place")
     expect(not wait_until(lambda: messages(world), 2.0), "a dialog was shown after the new version was installed")
     expect(wait_until(lambda: FAILURE_LINE in app.output(), 10),
            f"no line {FAILURE_LINE!r} on standard error: {app.output()!r}")

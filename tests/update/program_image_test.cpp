@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+
 namespace vrel::update::test {
 namespace {
 
@@ -21,6 +24,27 @@ TEST(ProgramImage, TakesTheSmallestImageThatSaysItIsOne) {
     image.header.e_type = image.header.e_type == ET_DYN ? ET_EXEC : ET_DYN;
     checked = check_native_program(image.bytes());
     EXPECT_TRUE(checked.has_value()) << "both executable types: " << checked.error().text;
+}
+
+TEST(ProgramImage, TakesTheSmallestImageThatAsksForTheLoaderOfThisMachine) {
+    auto checked = check_native_program(native_elf_image_with_loader(own_loader()).bytes());
+    EXPECT_TRUE(checked.has_value()) << checked.error().text;
+}
+
+// The program that the update cases install, whole, and cut short as a broken download or a
+// careless packager leaves it: after its program header table (where its loader's name begins),
+// and at 2 KiB (its loader's name and first segment inside, its code and section headers not).
+TEST(ProgramImage, RefusesTheInstalledTestProgramCutShort) {
+    auto probe = bytes_of(read_file(VREL_UPDATE_PROBE));
+    auto whole = check_native_program(probe);
+    ASSERT_TRUE(whole.has_value()) << whole.error().text;
+    ElfW(Ehdr) header;
+    std::memcpy(&header, probe.data(), sizeof header);
+    std::size_t const after_the_table = header.e_phoff + std::size_t{header.e_phnum} * header.e_phentsize;
+    for (std::size_t length : {after_the_table, std::size_t{2048}}) {
+        ASSERT_LT(length, probe.size());
+        EXPECT_FALSE(check_native_program(std::span(probe).first(length)).has_value()) << "cut at " << length;
+    }
 }
 
 struct RefusalCase {
@@ -56,7 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"program_headers_cut_short", [](ElfImage& i) { i.header.e_phnum = 2; i.tail = "x"; }},
         RefusalCase{"program_header_offset_that_wraps",
                     [](ElfImage& i) { i.header.e_phoff = ~decltype(i.header.e_phoff){0} - 8; }},
-        RefusalCase{"nothing_to_load", [](ElfImage& i) { i.segment.p_type = PT_NOTE; }}),
+        RefusalCase{"nothing_to_load", [](ElfImage& i) { i.segment.p_type = PT_NOTE; }},
+        RefusalCase{"segment_one_byte_past_the_end", [](ElfImage& i) { i.segment.p_filesz += 1; }},
+        RefusalCase{"segment_whose_range_wraps",
+                    [](ElfImage& i) {
+                        i.segment.p_offset = ~decltype(i.segment.p_offset){0} - 8;
+                        i.segment.p_filesz = 16;
+                    }},
+        RefusalCase{"section_headers_past_the_end",
+                    [](ElfImage& i) {
+                        i.header.e_shoff = sizeof i.header;
+                        i.header.e_shentsize = sizeof(ElfW(Shdr));
+                        i.header.e_shnum = 2;
+                    }},
+        RefusalCase{"section_header_offset_that_wraps",
+                    [](ElfImage& i) {
+                        i.header.e_shoff = ~decltype(i.header.e_shoff){0} - 8;
+                        i.header.e_shentsize = sizeof(ElfW(Shdr));
+                        i.header.e_shnum = 1;
+                    }},
+        RefusalCase{"loader_name_past_the_end",
+                    [](ElfImage& i) {
+                        i = native_elf_image_with_loader(own_loader());
+                        i.loader->p_filesz += 1;
+                    }},
+        RefusalCase{"loader_name_without_its_end",
+                    [](ElfImage& i) {
+                        i = native_elf_image_with_loader(own_loader());
+                        i.tail.back() = 'x';
+                    }},
+        RefusalCase{"loader_that_is_not_on_this_machine",
+                    [](ElfImage& i) { i = native_elf_image_with_loader("/nonexistent/ld-linux.so.2"); }},
+        RefusalCase{"loader_that_is_a_folder", [](ElfImage& i) { i = native_elf_image_with_loader("/"); }},
+        RefusalCase{"entry_point_past_every_segment", [](ElfImage& i) { i.header.e_entry = i.segment.p_memsz; }},
+        RefusalCase{"entry_point_in_a_segment_that_is_not_executable",
+                    [](ElfImage& i) { i.segment.p_flags = PF_R; }}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(ProgramImage, RefusesWhatIsNoELFFileOrIsCut) {

@@ -1,9 +1,15 @@
 #include "platform/update/program_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vrel::update {
 
@@ -11,6 +17,7 @@ namespace {
 
 using Header = ElfW(Ehdr);
 using SegmentHeader = ElfW(Phdr);
+using SectionHeader = ElfW(Shdr);
 
 constexpr unsigned char NATIVE_CLASS = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 constexpr unsigned char NATIVE_BYTE_ORDER = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
@@ -57,14 +64,71 @@ Result<void> check_header(Header const& header) {
     return {};
 }
 
-bool has_loadable_segment(std::span<std::uint8_t const> bytes, Header const& header) {
-    for (std::size_t i = 0; i < header.e_phnum; ++i) {
-        SegmentHeader segment;
-        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
-        if (segment.p_type == PT_LOAD)
-            return true;
+// Whether `length` bytes from `offset` lie inside a file of `size` bytes, without overflow.
+bool inside(std::size_t size, std::uint64_t offset, std::uint64_t length) {
+    return offset <= size && length <= size - offset;
+}
+
+std::vector<SegmentHeader> segment_headers(std::span<std::uint8_t const> bytes, Header const& header) {
+    std::vector<SegmentHeader> segments(header.e_phnum);
+    std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(SegmentHeader));
+    return segments;
+}
+
+// The loader maps each segment's bytes from the file: a range past the end is a file cut short.
+Result<void> check_segment_ranges(std::span<std::uint8_t const> bytes, std::vector<SegmentHeader> const& segments) {
+    for (auto const& segment : segments)
+        if (!inside(bytes.size(), segment.p_offset, segment.p_filesz))
+            return fail("a segment lies outside the file");
+    return {};
+}
+
+// The loader never reads the section header table, but a table named past the end shows that the
+// file was cut after it was made. A count too large for the header's field is kept in the first
+// entry's size.
+Result<void> check_section_table(std::span<std::uint8_t const> bytes, Header const& header) {
+    if (header.e_shoff == 0)
+        return {};
+    std::uint64_t count = header.e_shnum;
+    if (count == 0) {
+        if (header.e_shentsize < sizeof(SectionHeader) || !inside(bytes.size(), header.e_shoff, sizeof(SectionHeader)))
+            return fail("the section header table lies outside the file");
+        SectionHeader first;
+        std::memcpy(&first, bytes.data() + header.e_shoff, sizeof first);
+        count = first.sh_size;
     }
-    return false;
+    // Once the count is at most the file's size in entries, its product cannot overflow.
+    if ((header.e_shentsize != 0 && count > bytes.size() / header.e_shentsize) ||
+        !inside(bytes.size(), header.e_shoff, count * header.e_shentsize))
+        return fail("the section header table lies outside the file");
+    return {};
+}
+
+// The program loader is the first PT_INTERP entry, as the kernel reads it: a name ended by a NUL,
+// of a regular file here that may be executed. A program whose loader is missing passes every
+// other check and cannot start.
+Result<void> check_loader(std::span<std::uint8_t const> bytes, std::vector<SegmentHeader> const& segments) {
+    auto loader = std::ranges::find(segments, PT_INTERP, &SegmentHeader::p_type);
+    if (loader == segments.end())
+        return {};
+    if (loader->p_filesz == 0 || bytes[loader->p_offset + loader->p_filesz - 1] != 0)
+        return fail("the program loader's name is not ended");
+    auto const* name = reinterpret_cast<char const*>(bytes.data() + loader->p_offset);
+    struct stat info {};
+    if (::stat(name, &info) != 0 || !S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, name, X_OK, AT_EACCESS) != 0)
+        return fail(std::string("the program loader is not on this machine: ") + name);
+    return {};
+}
+
+// The first instruction comes from the file, in a segment that is mapped executable.
+Result<void> check_entry_point(Header const& header, std::vector<SegmentHeader> const& segments) {
+    bool found = std::ranges::any_of(segments, [&](SegmentHeader const& segment) {
+        return segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 && header.e_entry >= segment.p_vaddr &&
+               header.e_entry - segment.p_vaddr < segment.p_filesz;
+    });
+    if (!found)
+        return fail("the entry point lies in no executable segment");
+    return {};
 }
 
 } // namespace
@@ -75,12 +139,16 @@ Result<void> check_native_program(std::span<std::uint8_t const> bytes) {
         return fail("too short for an ELF file");
     std::memcpy(&header, bytes.data(), sizeof header);
     TRY(check_header(header));
-    // Within the bytes, without overflow: e_phnum is below 0xffff and the entry size is fixed.
-    auto table_size = std::size_t{header.e_phnum} * sizeof(SegmentHeader);
-    if (header.e_phoff > bytes.size() || table_size > bytes.size() - header.e_phoff)
+    // e_phnum is below 0xffff and the entry size is fixed: the table's size cannot overflow.
+    if (!inside(bytes.size(), header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(SegmentHeader)))
         return fail("the program header table lies outside the file");
-    if (!has_loadable_segment(bytes, header))
+    auto segments = segment_headers(bytes, header);
+    if (std::ranges::none_of(segments, [](SegmentHeader const& s) { return s.p_type == PT_LOAD; }))
         return fail("an ELF file without a loadable segment");
+    TRY(check_segment_ranges(bytes, segments));
+    TRY(check_section_table(bytes, header));
+    TRY(check_loader(bytes, segments));
+    TRY(check_entry_point(header, segments));
     return {};
 }
 

@@ -107,25 +107,6 @@ class UpdateKit:
         struct.pack_into(order + "H", data, 18, 62 if machine == 183 else 183)  # x86-64, AArch64
         return bytes(data)
 
-    def unstartable_program(self):
-        """The probe, asking for a program loader that does not exist: a program of this machine
-        that the system cannot start."""
-        data = bytearray(self.new_program())
-        expect(data[4] == 2 and data[5] == 1, "the probe is no 64-bit little-endian ELF program")
-        phoff, = struct.unpack_from("<Q", data, 32)
-        phentsize, phnum = struct.unpack_from("<HH", data, 54)
-        for index in range(phnum):
-            at = phoff + index * phentsize
-            kind, = struct.unpack_from("<I", data, at)
-            if kind == 3:  # PT_INTERP
-                offset, = struct.unpack_from("<Q", data, at + 8)
-                size, = struct.unpack_from("<Q", data, at + 32)
-                missing = b"/nonexistent/ld.so"
-                expect(len(missing) < size, "the probe's loader path is too short to replace")
-                data[offset:offset + size] = missing.ljust(size, b"\0")
-                return bytes(data)
-        raise CaseFailure("the probe names no program loader")
-
     def started_runs(self):
         """(program file, arguments) of every start of the new program so far."""
         runs = []
@@ -213,15 +194,24 @@ class UpdateKit:
         return self._untrusted
 
     @contextlib.contextmanager
-    def read_only_program_folder(self):
-        """The program folder on a read-only mount, as a system-wide installation is to a user."""
+    def _program_folder_remounted(self, options):
         folder = str(self.program_dir)
         subprocess.run(["mount", "--bind", folder, folder], check=True)
         try:
-            subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+            subprocess.run(["mount", "-o", f"remount,bind,{options}", folder], check=True)
             yield
         finally:
             subprocess.run(["umount", folder], check=True)
+
+    def read_only_program_folder(self):
+        """The program folder on a read-only mount, as a system-wide installation is to a user."""
+        return self._program_folder_remounted("ro")
+
+    def unstartable_program_folder(self):
+        """The program folder on a mount from which no program may start (noexec), as an
+        administrator may remount a home folder while the program runs: an update can be written
+        there, and the new program file then cannot be started, whatever it holds."""
+        return self._program_folder_remounted("noexec")
 
 
 # The dialogs. Without a window manager every dialog sits at the top left corner, the newest on
