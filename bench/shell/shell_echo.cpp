@@ -5,7 +5,11 @@
 // worker and the answer. Nothing of the program is changed: the driver only finds the window
 // on the display and runs a script in its view, as a developer console would.
 //
-//   vrel_bench_shell_echo COUNT      prints "echo {count, total_ms, mean_us}" and exits
+//   vrel_bench_shell_echo COUNT             prints "echo {count, total_ms, mean_us}" and exits
+//   vrel_bench_shell_echo --oversized MIB   the same page calls "tabs_snapshot" once with an
+//                                           argument string of MIB MiB, far over the channel's
+//                                           limit; prints "oversized {mib, ms, answer}", the time
+//                                           from the call until its promise settled, and exits
 
 #include "core/config/context.h"
 #include "core/util/thread.h"
@@ -37,9 +41,24 @@ constexpr char const* ROUND_TRIPS = R"js(
   return JSON.stringify({ count, total_ms: total, mean_us: (total * 1000) / count });
 )js";
 
+// One request far over the size limit, from the same page: how soon its refusal comes back. The
+// argument is built before the clock starts; the page's own JSON text of it is part of the call.
+constexpr char const* OVERSIZED = R"js(
+  const pad = "x".repeat(mib * 1024 * 1024);
+  const start = performance.now();
+  let answer;
+  try {
+    await window.__VREL_DESKTOP__.invoke("tabs_snapshot", { pad });
+    answer = "accepted";
+  } catch (error) {
+    answer = String(error);
+  }
+  return JSON.stringify({ mib, ms: performance.now() - start, answer });
+)js";
+
 struct Driver {
-    int count = 0;
-    bool started = false;
+    int count = 0;     // round trips, or
+    int oversized = 0; // MiB of the one oversized request
 };
 
 WebKitWebView* find_web_view(GtkWidget* widget) {
@@ -75,15 +94,15 @@ void finish(char const* line, int code) {
     _exit(code);
 }
 
-void on_round_trips_done(GObject* view, GAsyncResult* result, gpointer) noexcept {
+void on_script_done(GObject* view, GAsyncResult* result, gpointer data) noexcept {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (!value) {
-        std::string text = std::string("round trips failed: ") + (error ? error->message : "?");
+        std::string text = std::string(static_cast<char const*>(data)) + " failed: " + (error ? error->message : "?");
         finish(text.c_str(), 1);
     }
     char* json = jsc_value_to_string(value);
-    std::string line = std::string("echo ") + json;
+    std::string line = std::string(static_cast<char const*>(data)) + " " + json;
     g_free(json);
     finish(line.c_str(), 0);
 }
@@ -96,10 +115,18 @@ gboolean drive(gpointer data) noexcept {
         return G_SOURCE_CONTINUE;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "count", g_variant_new_int32(driver->count));
-    g_variant_builder_add(&arguments, "{sv}", "warmUp", g_variant_new_int32(WARM_UP));
-    webkit_web_view_call_async_javascript_function(view, ROUND_TRIPS, -1, g_variant_builder_end(&arguments), nullptr,
-                                                   nullptr, nullptr, on_round_trips_done, nullptr);
+    char const* script = ROUND_TRIPS;
+    char const* label = "echo";
+    if (driver->oversized > 0) {
+        g_variant_builder_add(&arguments, "{sv}", "mib", g_variant_new_int32(driver->oversized));
+        script = OVERSIZED;
+        label = "oversized";
+    } else {
+        g_variant_builder_add(&arguments, "{sv}", "count", g_variant_new_int32(driver->count));
+        g_variant_builder_add(&arguments, "{sv}", "warmUp", g_variant_new_int32(WARM_UP));
+    }
+    webkit_web_view_call_async_javascript_function(view, script, -1, g_variant_builder_end(&arguments), nullptr,
+                                                   nullptr, nullptr, on_script_done, const_cast<char*>(label));
     return G_SOURCE_REMOVE;
 }
 
@@ -107,9 +134,12 @@ gboolean drive(gpointer data) noexcept {
 
 int main(int argc, char** argv) {
     Driver driver;
-    driver.count = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (driver.count <= 0) {
-        std::fprintf(stderr, "usage: vrel_bench_shell_echo COUNT\n");
+    if (argc == 3 && std::strcmp(argv[1], "--oversized") == 0)
+        driver.oversized = std::atoi(argv[2]);
+    else if (argc == 2)
+        driver.count = std::atoi(argv[1]);
+    if (driver.count <= 0 && driver.oversized <= 0) {
+        std::fprintf(stderr, "usage: vrel_bench_shell_echo COUNT | --oversized MIB\n");
         return 2;
     }
     std::optional<vrel::Configuration> configuration;
