@@ -1,6 +1,7 @@
 #include "shell/desktop_view.h"
 
 #include "core/util/origin.h"
+#include "core/util/utf8.h"
 
 #include "core/channel/arguments.h"
 #include "shell/embedded_scripts.h"
@@ -57,21 +58,45 @@ struct ChannelMessage {
     std::string_view arguments;
 };
 
-// The whole string, by its length: a page's string may hold a NUL, and reading it as a C string
-// would end it there ("read_session\0" would be taken for "read_session").
-std::optional<ChannelMessage> read_message(JSCValue* message) {
-    if (!jsc_value_is_string(message))
+// The string's length as the page wrote it, in UTF-16 code units, read without converting it.
+std::optional<std::size_t> utf16_units(JSCValue* message) {
+    auto length = glib::adopt(jsc_value_object_get_property(message, "length"));
+    if (!length || !jsc_value_is_number(length.get()))
         return std::nullopt;
+    return static_cast<std::size_t>(jsc_value_to_double(length.get()));
+}
+
+// The whole string, or the refusal to answer. Its size is checked before its bytes are made: a
+// string of more code units than the limit has at least as many bytes. It is read by its length,
+// as a page's string may hold a NUL ("read_session\0" must not be taken for "read_session"), and
+// it must have come out of the conversion whole: the engine's UTF-8 ends at the first lone
+// surrogate, so "read_session\uD800" would arrive as "read_session". The bridge sends none; a text
+// shorter than the page's is refused, never read as another request.
+Result<ChannelMessage> read_message(JSCValue* message) {
+    if (!jsc_value_is_string(message))
+        return fail(INVALID_REQUEST_TEXT);
+    auto const units = utf16_units(message);
+    if (!units)
+        return fail(INVALID_REQUEST_TEXT);
+    // The line feed between the two parts does not count.
+    if (*units > MAX_REQUEST_BYTES + 1)
+        return fail(REQUEST_TOO_LARGE_TEXT);
     glib::GBytesPtr bytes(jsc_value_to_string_as_bytes(message));
     if (!bytes)
-        return std::nullopt;
+        return fail(INVALID_REQUEST_TEXT);
     gsize size = 0;
     auto const* data = static_cast<char const*>(g_bytes_get_data(bytes.get(), &size));
     std::string_view text(data != nullptr ? data : "", size);
+    if (utf16_length(text) != *units)
+        return fail(INVALID_REQUEST_TEXT);
     auto const end_of_arguments = text.find('\n');
     if (end_of_arguments == std::string_view::npos)
-        return std::nullopt;
-    return ChannelMessage{std::move(bytes), text.substr(end_of_arguments + 1), text.substr(0, end_of_arguments)};
+        return fail(INVALID_REQUEST_TEXT);
+    auto const command = text.substr(end_of_arguments + 1);
+    auto const arguments = text.substr(0, end_of_arguments);
+    if (command.size() + arguments.size() > MAX_REQUEST_BYTES)
+        return fail(REQUEST_TOO_LARGE_TEXT);
+    return ChannelMessage{std::move(bytes), command, arguments};
 }
 
 } // namespace
@@ -203,16 +228,14 @@ void DesktopView::add_initialization_script(std::string const& source) {
 }
 
 void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
+    // Read and size-checked before anything copies the text: a page must not make any thread
+    // parse megabytes.
     auto const request = read_message(message);
-    // Checked before anything copies or reads the text: a page must not make any thread parse megabytes.
-    bool const too_large = request && request->command.size() + request->arguments.size() > MAX_REQUEST_BYTES;
-    auto reply = CommandReply::create(request && !too_large ? std::string(request->command) : "", script_reply,
+    auto reply = CommandReply::create(request ? std::string(request->command) : "", script_reply,
                                       jsc_value_get_context(message));
     try {
         if (!request)
-            return reply.reject("Invalid desktop request");
-        if (too_large)
-            return reply.reject(REQUEST_TOO_LARGE_TEXT);
+            return reply.reject(request.error().text);
         // The command's row, looked up once, with its permission checked here on the main thread.
         auto admitted = m_routing.admit(request->command, m_label, m_committed_url);
         if (!admitted)

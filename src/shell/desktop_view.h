@@ -57,6 +57,8 @@ class WebContext;
 // legitimate argument: a larger one is refused with REQUEST_TOO_LARGE_TEXT before it is parsed.
 inline constexpr std::size_t MAX_REQUEST_BYTES = 4 * 1024 * 1024;
 inline constexpr char REQUEST_TOO_LARGE_TEXT[] = "Desktop request too large (more than 4 MiB)";
+// A message that is not the bridge's one string, or did not arrive whole.
+inline constexpr char INVALID_REQUEST_TEXT[] = "Invalid desktop request";
 
 // The last mouse button press the view received, for window dragging.
 struct ButtonPress {

@@ -1,6 +1,9 @@
 #include "app_fixture.h"
 
 #include "core/channel/arguments.h"
+#include "core/tab/tab_actions.h"
+#include "core/tab/tab_view.h"
+#include "core/util/utf8.h"
 
 namespace vrel::test {
 namespace {
@@ -63,6 +66,51 @@ TEST_F(DecodingTest, undecodable_arguments_are_refused_before_the_caller_check) 
     }
 }
 
+// The texts that decide what runs (action names, tab ids, URLs, titles, tokens) are read whole from
+// the argument text. A lone surrogate, which a page's JSON text writes as an escape, leaves that
+// text unreadable: an argument error, and the caller check never runs. Ill-formed UTF-8 does the
+// same. Written U+FFFD, as the bridge carries a lone surrogate that it finds unescaped, it is text
+// like any other and names no action, tab or address of ours.
+TEST_F(DecodingTest, lone_surrogates_in_argument_texts_are_argument_errors_or_text_that_matches_nothing) {
+    struct Case {
+        char const* command;
+        std::string arguments; // as the page sent it
+        char const* label;
+        std::string expected; // the rejection text
+    };
+    auto const cases = std::vector<Case>{
+        {"tabs_action", R"({"action":"new\ud800"})", "quivra", invalid("tabs_action", "action")},
+        {"tabs_action", R"({"action":"\udc00new"})", "quivra", invalid("tabs_action", "action")},
+        {"tab_shortcut", R"({"action":"new-tab\udbff\udbff"})", "tab-0", invalid("tab_shortcut", "action")},
+        {"tab_open_link", R"({"url":"https://quivra.vrel.com.br/\ud800"})", "tab-0", invalid("tab_open_link", "url")},
+        {"tab_title", R"({"title":"A\udfff"})", "tab-0", invalid("tab_title", "title")},
+        {"write_session", R"({"value":"\ud800"})", "tab-0", invalid("write_session", "value")},
+        {"desktop_audio_release", R"({"token":"t\ud800"})", "tab-0", invalid("desktop_audio_release", "token")},
+        {"desktop_audio_acquire", R"({"documentId":"d\udc00"})", "tab-0", invalid("desktop_audio_acquire", "documentId")},
+        // A surrogate's own bytes in UTF-8 (CESU-8), and a cut sequence, are not UTF-8 at all.
+        {"tabs_action", "{\"action\":\"new\xED\xA0\x80\"}", "quivra", invalid("tabs_action", "action")},
+        {"tab_open_link", "{\"url\":\"https://quivra.vrel.com.br/\xE2\x82\"}", "tab-0", invalid("tab_open_link", "url")},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.arguments);
+        auto reads_before = host.url_reads();
+        auto answer = call_text(c.command, c.arguments, c.label);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, rejection_answer(c.expected));
+        EXPECT_EQ(host.url_reads(), reads_before) << "the caller check ran";
+    }
+
+    auto const as_text = std::vector<DecodingCase>{
+        {"tabs_action", {{"action", "activate"}, {"id", "workspace-a\uFFFD"}}, "quivra", "Aba não encontrada"},
+        {"tab_shortcut", {{"action", "new-tab\uFFFD"}}, "tab-0", SHORTCUT_NOT_AUTHORIZED},
+        {"tab_open_link", {{"url", "https://quivra.vrel.com.br\uFFFD.example/"}}, "tab-0", ADDRESS_INVALID},
+    };
+    for (auto const& c : as_text) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        EXPECT_EQ(rejection(c.command, c.args, c.label), c.expected);
+    }
+}
+
 TEST_F(DecodingTest, a_structurally_wrong_snapshot_names_the_key_and_the_readers_message) {
     auto text = rejection("workspace_sync", {{"lease", 1}, {"sequence", 1}, {"snapshot", json::array({"", json::array(), 3})}}, "tab-0");
     EXPECT_EQ(text, invalid("workspace_sync", "snapshot") + " (invalid length 3, expected fewer elements in array)");
@@ -85,6 +133,30 @@ TEST_F(DecodingTest, decodable_arguments_reach_the_caller_check_and_the_body) {
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         EXPECT_EQ(rejection(c.command, c.args, c.label), c.expected);
+    }
+}
+
+// The shell compares a message's UTF-8 with the length the page's string had, to know that it
+// arrived whole.
+TEST(Utf16Length, counts_one_unit_per_character_and_two_beyond_the_basic_plane) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::size_t units;
+    };
+    Case const cases[] = {
+        {"", 0},
+        {"tabs_snapshot", 13},
+        {"read_session\0"s, 13},
+        {"{}\nread_session\uFFFD", 16},
+        {"A\u00e7\u00e3o desconhecida", 17},
+        {"\u20ac", 1},
+        {"\U0001F600", 2},
+        {"a\U0010FFFFb", 4},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(utf16_length(test.text), test.units);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/command_arguments.h"
 #include "core/channel/command_table.h"
+#include "core/tab/workspace.h"
 
 #include <array>
 #include <future>
@@ -126,6 +127,32 @@ TEST_F(DispatchTest, the_task_parses_the_argument_text_and_anything_but_json_is_
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.command) + " " + test.arguments);
+        auto answer = call_text(test.command, test.arguments, "quivra");
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->success, test.success);
+        EXPECT_EQ(answer->json, test.success ? std::string(test.text) : json_text(test.text));
+    }
+}
+
+// The argument text is the page's, as deep as it likes: nested 100,000 deep, it is parsed and let
+// go on the command's pool without exhausting the worker's stack, and decoded like any other.
+TEST_F(DispatchTest, an_argument_text_nested_100000_deep_is_decoded_like_any_other) {
+    constexpr std::size_t DEPTH = 100'000;
+    auto const deep = std::string(DEPTH, '[') + std::string(DEPTH, ']');
+    struct Case {
+        char const* command;
+        std::string arguments;
+        bool success;
+        char const* text; // the rejection's text, or the success's JSON
+    };
+    Case const cases[] = {
+        {"tabs_action", deep, false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", R"({"action":)" + deep + "}", false, "Argumento inválido para o comando tabs_action: action"},
+        {"tabs_action", R"({"action":"new","extra":)" + deep + "}", false, WORKSPACE_NOT_CONNECTED},
+        {"desktop_version", R"({"extra":)" + deep + "}", true, "\"1.0.3\""},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.command) + " " + test.arguments.substr(0, 24));
         auto answer = call_text(test.command, test.arguments, "quivra");
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->success, test.success);

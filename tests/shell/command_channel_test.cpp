@@ -155,6 +155,65 @@ TEST_F(CommandChannel, ACommandNameHoldingANulIsNoCommand) {
     EXPECT_TRUE(shared->commands.calls.empty());
 }
 
+// A page's name is UTF-16, the window reads UTF-8, and the engine's conversion ends a string at its
+// first lone surrogate: "read_session\uD800" would arrive as "read_session". A name that is not
+// well-formed UTF-16 names no command; it reaches the permission table whole, each lone surrogate
+// written U+FFFD, and is refused like any other unknown name.
+TEST_F(CommandChannel, ACommandNameThatIsNotWellFormedUtf16IsNoCommand) {
+    struct Case {
+        char const* label;
+        char const* page;
+        char const* name_json; // JSON text, which can hold a lone surrogate
+        char const* refused_name;
+    };
+    Case const cases[] = {
+        {"tab-0", WEB_SYSTEM_PAGE, R"("read_session\ud800")", "read_session\uFFFD"},
+        {"tab-0", WEB_SYSTEM_PAGE, R"("read_session\udbff\udbff")", "read_session\uFFFD\uFFFD"},
+        {"tab-0", WEB_SYSTEM_PAGE, R"("tab_title\udc00")", "tab_title\uFFFD"},
+        {"quivra", LOCAL_PAGE, R"("tabs_snapshot\ud800")", "tabs_snapshot\uFFFD"},
+        {"quivra", LOCAL_PAGE, R"("tabs_action\udc00tabs_snapshot")", "tabs_action\uFFFDtabs_snapshot"},
+        {"quivra", LOCAL_PAGE, R"("\ud800tabs_snapshot")", "\uFFFDtabs_snapshot"},
+    };
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<TestView>> views;
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.label) + " calls " + test.name_json);
+        auto& view = views[{test.label, test.page}];
+        if (!view) {
+            view = std::make_unique<TestView>(shared->context, shared->routing, *view_from_label(test.label));
+            page_at(*view, test.page);
+        }
+        auto answer = Json::parse(view->call("invoke_named.js", {{"name", test.name_json}, {"args", R"({"action":"new"})"}}));
+        EXPECT_EQ(answer, refusal("Command " + std::string(test.refused_name) + " not allowed by ACL"));
+    }
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+// The window's own check of the same: a message that the engine could not carry whole (a lone
+// surrogate cut it short, with whatever followed) is refused, never read as the shorter text.
+TEST_F(CommandChannel, TheWindowRefusesAMessageThatDidNotArriveWhole) {
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
+    page_at(bar, LOCAL_PAGE);
+    struct Case {
+        char const* message_json; // JSON text, which can hold a lone surrogate
+        Json answer;
+    };
+    auto const invalid = Json{{"ok", false}, {"error", "Invalid desktop request"}};
+    Case const cases[] = {
+        {R"("{}\ntabs_snapshot\ud800")", invalid},
+        {R"("{}\ntabs_snapshot\udc00\ud800")", invalid},
+        {R"("{\"action\":\"new\ud800\"}\ntabs_action")", invalid},
+        {R"("\udbff{}\ntabs_snapshot")", invalid},
+        // A surrogate pair is one character, and arrives.
+        {R"("{}\ntabs_snapshot\ud83d\ude00")", {{"ok", false}, {"error", "Command tabs_snapshot\U0001F600 not allowed by ACL"}}},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.message_json);
+        auto text = call_script(bar.view().web_view(), "bridge_post.js", {{"message", test.message_json}}, "vrel-desktop-bridge");
+        EXPECT_EQ(Json::parse(text, nullptr, false), test.answer) << text;
+    }
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
 // The bridge posts one string to the window: the arguments' JSON text, a line feed, and the name,
 // which is the whole rest. The window reads nothing else.
 TEST_F(CommandChannel, TheWindowTakesOnlyTheBridgesOneStringForm) {

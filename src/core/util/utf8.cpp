@@ -53,4 +53,15 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::size_t utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    for (char const c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        // Every character has one lead byte; a four-byte sequence needs a surrogate pair.
+        if (!is_continuation(byte))
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 } // namespace vrel

@@ -34,7 +34,11 @@
         if (typeof id !== 'number' || typeof request.command !== 'string' || typeof args !== 'string')
             return;
         // One string: the arguments' JSON text (which holds no line feed), a line feed, the name.
-        handler.postMessage(args + '\n' + request.command).then(
+        // The window reads it as UTF-8, and the engine's conversion would end it at a lone
+        // surrogate ("read_session\uD800" would arrive as "read_session"): each is carried as
+        // U+FFFD, so the window receives the whole name, and such a name names no command.
+        const message = args + '\n' + request.command;
+        handler.postMessage(message.isWellFormed() ? message : message.toWellFormed()).then(
             (text) => {
                 try {
                     answer(id, JSON.parse(text));
