@@ -36,13 +36,30 @@ void add_top_frame_script(WebKitUserContentManager* manager, char const* source,
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
+// The statement of both channel scripts that takes the window's request limit and refusal text,
+// so that the page's side and the bridge refuse by the same number, with the same words.
+constexpr std::string_view LIMITS_PLACEHOLDER = "VREL_CHANNEL_LIMITS_JSON;";
+
+std::string with_channel_limits(std::string_view source) {
+    static std::string const limits =
+        nlohmann::json{{"maxRequestBytes", MAX_REQUEST_BYTES}, {"requestTooLargeText", REQUEST_TOO_LARGE_TEXT}}.dump() +
+        ";";
+    std::string script(source);
+    auto const at = script.find(LIMITS_PLACEHOLDER);
+    check(at != std::string::npos);
+    script.replace(at, LIMITS_PLACEHOLDER.size(), limits);
+    return script;
+}
+
 glib::GObjectPtr<WebKitUserContentManager> channel_content_manager() {
+    static std::string const bridge = with_channel_limits(scripts::BRIDGE_JS);
+    static std::string const page_api = with_channel_limits(scripts::PAGE_API_JS);
     auto manager = glib::adopt(webkit_user_content_manager_new());
     check(webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), MESSAGE_HANDLER,
                                                                                  BRIDGE_WORLD) == TRUE);
-    add_top_frame_script(manager.get(), scripts::BRIDGE_JS, BRIDGE_WORLD);
+    add_top_frame_script(manager.get(), bridge.c_str(), BRIDGE_WORLD);
     // The page world is WebKit's default world (no name).
-    add_top_frame_script(manager.get(), scripts::PAGE_API_JS, nullptr);
+    add_top_frame_script(manager.get(), page_api.c_str(), nullptr);
     return manager;
 }
 

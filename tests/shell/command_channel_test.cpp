@@ -274,6 +274,69 @@ TEST_F(CommandChannel, ARequestOverTheSizeLimitIsRefusedBeforeItIsParsed) {
     EXPECT_EQ(shared->commands.calls.size(), 1u);
 }
 
+// The window weighs every request itself, in UTF-8 bytes: the page's side and the bridge weigh UTF-16
+// code units, and a text of accented letters passes them at half its size in bytes.
+TEST_F(CommandChannel, TheWindowWeighsEveryRequestInBytesItself) {
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
+    page_at(bar, LOCAL_PAGE);
+    std::string accented;
+    for (std::size_t i = 0; i < 3 * 1024 * 1024; ++i)
+        accented += "\u00e9";
+    auto through_the_page = invoke(bar, "tabs_action", {{"action", "new"}, {"pad", accented}});
+    EXPECT_EQ(through_the_page, refusal(REQUEST_TOO_LARGE_TEXT));
+    auto posted = call_script(bar.view().web_view(), "bridge_post.js",
+                              {{"message", Json("{}\ntabs_snapshot" + std::string(MAX_REQUEST_BYTES, ' ')).dump()}},
+                              "vrel-desktop-bridge");
+    EXPECT_EQ(Json::parse(posted, nullptr, false), (Json{{"ok", false}, {"error", REQUEST_TOO_LARGE_TEXT}}));
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+// Every request that carries an id settles. Arguments that JSON text cannot carry, or that are over
+// the size limit, are refused by the page's side itself, with a text, and never leave the page.
+TEST_F(CommandChannel, ARequestThatCannotBeCarriedIsRefusedByThePagesOwnSide) {
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
+    page_at(bar, LOCAL_PAGE);
+    for (auto const* kind : {"cycle", "bigint", "deep", "oversized"}) {
+        SCOPED_TRACE(kind);
+        auto answer = Json::parse(bar.call("invoke_uncarriable.js", {{"kind", kind}}), nullptr, false);
+        EXPECT_EQ(answer["ok"], false) << answer;
+        EXPECT_EQ(answer["type"], "string") << answer;
+        EXPECT_NE(answer["error"], "") << answer;
+        EXPECT_EQ(answer["sent"], 0) << answer;
+    }
+    auto oversized = Json::parse(bar.call("invoke_uncarriable.js", {{"kind", "oversized"}}), nullptr, false);
+    EXPECT_EQ(oversized["error"], REQUEST_TOO_LARGE_TEXT);
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
+// A page may send request events of its own, around its window.__VREL_DESKTOP__. Each that carries
+// an id is answered under that id: over the size limit, by the bridge before anything is parsed or
+// posted; nested 100,000 deep, by the window, whose decoding refuses what it cannot use.
+TEST_F(CommandChannel, ARequestEventThatThePageSendsItselfIsAnsweredUnderItsId) {
+    TestView bar(shared->context, shared->routing, ViewId::TabBar);
+    page_at(bar, LOCAL_PAGE);
+    struct Case {
+        char const* command;
+        char const* depth;
+        char const* pad;
+        char const* error;
+    };
+    Case const cases[] = {
+        {"tabs_snapshot", "0", "5242880", REQUEST_TOO_LARGE_TEXT},
+        {"read_session", "100000", "0", "Command read_session not allowed by ACL"},
+        {"plugin:event|listen", "100000", "0", "Argumento inválido para o comando plugin:event|listen: event"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.command) + " nested " + test.depth + " deep, padded " + test.pad);
+        auto reply = Json::parse(bar.call("forge_request.js", {{"command", test.command}, {"depth", test.depth},
+                                                               {"pad", test.pad}}),
+                                 nullptr, false);
+        EXPECT_EQ(reply, (Json{{"id", 4243}, {"ok", false}, {"error", test.error}}));
+    }
+    EXPECT_FALSE(bar.view().listens_to(""));
+    EXPECT_TRUE(shared->commands.calls.empty());
+}
+
 TEST_F(CommandChannel, SubframesHaveNoChannelOfTheirOwn) {
     TestView bar(shared->context, shared->routing, ViewId::TabBar);
     bar.load_url("vrel://localhost/frames.html");

@@ -1,8 +1,12 @@
 // window.__VREL_DESKTOP__: the page-facing side of the desktop command channel.
 // Injected into the top frame's page world only, before any page script runs. It holds no
-// authority of its own: it turns calls into DOM events carrying JSON text, which the isolated
-// bridge picks up; the desktop decides who is calling from the web view and its committed
-// document, never from anything written here.
+// authority of its own: it turns calls into DOM events carrying text, which the isolated bridge
+// picks up; the desktop decides who is calling from the web view and its committed document,
+// never from anything written here. It refuses early what could never be carried, so that such a
+// call settles at once; the bridge and the window refuse the same again for requests that do not
+// come from here.
+// VREL_CHANNEL_LIMITS_JSON is replaced with the window's request limit and its refusal text before
+// the script is handed to the web view.
 (() => {
     'use strict';
     if (window.top !== window)
@@ -15,6 +19,7 @@
     // wait here until the bridge has said it listens.
     const HELLO_EVENT = 'vrel-desktop-hello';
     const READY_EVENT = 'vrel-desktop-ready';
+    const LIMITS = VREL_CHANNEL_LIMITS_JSON;
 
     // Taken now, so that page scripts that replace these later cannot disturb the channel.
     const target = document;
@@ -22,6 +27,7 @@
     const listen = EventTarget.prototype.addEventListener;
     const stringify = JSON.stringify;
     const parse = JSON.parse;
+    const StringType = String;
     const CustomEventType = CustomEvent;
     const PromiseType = Promise;
     const MapType = Map;
@@ -89,19 +95,35 @@
     });
 
     const invoke = (command, args) => new PromiseType((resolve, reject) => {
+        let name;
         let text;
         try {
-            lastRequestId += 1;
-            text = stringify({ id: lastRequestId, command: String(command), args: args === undefined ? {} : args });
+            name = StringType(command);
+            text = stringify(args === undefined ? {} : args);
         } catch (error) {
-            reject(String(error));
+            // No JSON text for these arguments (a cycle, a BigInt, more depth than the stack
+            // takes): the engine's own words.
+            reject(StringType(error));
             return;
         }
+        // A function or a symbol has no JSON text at all: no arguments.
+        if (typeof text !== 'string')
+            text = '{}';
+        // Weighed here, where its size is first known: more UTF-16 code units than the window's
+        // limit are more bytes too.
+        if (text.length + name.length > LIMITS.maxRequestBytes) {
+            reject(LIMITS.requestTooLargeText);
+            return;
+        }
+        lastRequestId += 1;
         pending.set(lastRequestId, { resolve, reject });
+        // The bridge's form: the id, a line feed, the arguments' JSON text (JSON.stringify writes
+        // no line feed), a line feed, and the name, which is the whole rest.
+        const request = lastRequestId + '\n' + text + '\n' + name;
         if (bridgeReady)
-            send(text);
+            send(request);
         else
-            unsent[unsent.length] = text;
+            unsent[unsent.length] = request;
     });
 
     const listenTo = (event, handler) => {
