@@ -81,7 +81,7 @@ TEST_F(DecodingTest, lone_surrogates_in_argument_texts_are_argument_errors_or_te
     auto const cases = std::vector<Case>{
         {"tabs_action", R"({"action":"new\ud800"})", "quivra", invalid("tabs_action", "action")},
         {"tabs_action", R"({"action":"\udc00new"})", "quivra", invalid("tabs_action", "action")},
-        {"tab_shortcut", R"({"action":"new-tab\udbff\udbff"})", "tab-0", invalid("tab_shortcut", "action")},
+        {"tab_shortcut", R"({"action":"new\udbff\udbff"})", "tab-0", invalid("tab_shortcut", "action")},
         {"tab_open_link", R"({"url":"https://quivra.vrel.com.br/\ud800"})", "tab-0", invalid("tab_open_link", "url")},
         {"tab_title", R"({"title":"A\udfff"})", "tab-0", invalid("tab_title", "title")},
         {"write_session", R"({"value":"\ud800"})", "tab-0", invalid("write_session", "value")},
@@ -102,7 +102,7 @@ TEST_F(DecodingTest, lone_surrogates_in_argument_texts_are_argument_errors_or_te
 
     auto const as_text = std::vector<DecodingCase>{
         {"tabs_action", {{"action", "activate"}, {"id", "workspace-a\uFFFD"}}, "quivra", "Aba não encontrada"},
-        {"tab_shortcut", {{"action", "new-tab\uFFFD"}}, "tab-0", SHORTCUT_NOT_AUTHORIZED},
+        {"tab_shortcut", {{"action", "new\uFFFD"}}, "tab-0", SHORTCUT_NOT_AUTHORIZED},
         {"tab_open_link", {{"url", "https://quivra.vrel.com.br\uFFFD.example/"}}, "tab-0", ADDRESS_INVALID},
     };
     for (auto const& c : as_text) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Texts a web system page chooses, sent through window.__VREL_DESKTOP__.invoke: addresses for
 tab_open_link that GLib parses but cannot write out again ("https:/.//x" and its kind), an
-address holding a NUL, and command names holding a NUL. The program stays up and answers each
-call with an error text, sends the page no tab for any of them, writes no GLib warning and no
-fatal line, and still opens a good address as a tab afterwards."""
+address holding a NUL, command names holding a NUL or a lone surrogate, and arguments holding a
+lone surrogate. The program stays up and answers each call with an error text, sends the page no
+tab for any of them, writes no GLib warning and no fatal line, and still opens a good address as
+a tab afterwards."""
 
 import sys
 from pathlib import Path
@@ -40,6 +41,26 @@ def case(world):
         wanted = f"Command {name} not allowed by ACL"
         expect(outcome is not None and not outcome["ok"] and outcome["error"] == wanted,
                f"the command {name!r} went {outcome}, wanted the error {wanted!r}")
+
+    # Nor does one that is not well-formed UTF-16: it arrives whole, each lone surrogate as U+FFFD,
+    # never as the shorter name before it.
+    for name, arrived in (("read_session\ud800", "read_session\ufffd"),
+                          ("read_session\udbff\udbff", "read_session\ufffd\ufffd"),
+                          ("tab_title\udc00", "tab_title\ufffd")):
+        outcome = web.invoke(name, {"title": "x"})
+        wanted = f"Command {arrived} not allowed by ACL"
+        expect(outcome is not None and not outcome["ok"] and outcome["error"] == wanted,
+               f"the command {name!r} went {outcome}, wanted the error {wanted!r}")
+
+    # An argument that decides what runs, holding a lone surrogate, is an argument error.
+    for command, args, key in (("tab_open_link", {"url": QUIVRA_ORIGIN + "/a\ud800"}, "url"),
+                               ("tab_shortcut", {"action": "new\udc00"}, "action"),
+                               ("tab_title", {"title": "x\ud800"}, "title")):
+        outcome = web.invoke(command, args)
+        wanted = f"Argumento inválido para o comando {command}: {key}"
+        expect(app.running(), f"the program ended after {command} {args!r}: {app.output()[-2000:]}")
+        expect(outcome is not None and not outcome["ok"] and outcome["error"] == wanted,
+               f"{command} {args!r} went {outcome}, wanted the error {wanted!r}")
 
     expect(not web.commands(mark), f"the page was sent tabs: {web.commands(mark)}")
     output = app.output()
