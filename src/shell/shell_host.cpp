@@ -179,13 +179,12 @@ void ShellHost::evaluate_script(ViewId view, std::string script,
     assert_main_thread();
     if (loop_ended())
         return done(fail(LOOP_ENDED));
-    // By way of the loop: `done` never runs inside this call.
-    post_to_main([this, view, script = std::move(script), done = std::move(done)]() mutable {
-        DesktopView* found = find(view);
-        if (found == nullptr)
-            return done(fail(NO_SUCH_VIEW));
-        evaluate_in_page_world(found->web_view(), script, std::move(done));
-    });
+    // Started at once: the acquire of a call waits for this answer, and the engine's completion
+    // never runs inside the call. Only a view that is not there is answered by way of the loop.
+    DesktopView* found = find(view);
+    if (found == nullptr)
+        return post_to_main([done = std::move(done)]() mutable { done(fail(NO_SUCH_VIEW)); });
+    evaluate_in_page_world(found->web_view(), script, std::move(done));
 }
 
 // No trip to the main thread, whose view of the URLs this mirrors.
