@@ -138,6 +138,31 @@ TEST_F(AudioMonitorTest, an_acquire_is_granted_only_to_the_document_that_complet
     EXPECT_EQ(script().logged().size(), 1u); // only the granted one reached the helper
 }
 
+TEST_F(AudioMonitorTest, an_acquire_spares_the_processes_the_monitor_last_read_without_reading_them_again) {
+    struct Case {
+        char const* what;
+        std::function<void()> arrange;
+    };
+    std::vector<Case> const cases{
+        {"the engine's processes changed since", [this] { host.set_engine_process_ids({12}); }},
+        {"the engine's processes cannot be read now", [this] { host.fail_operation("processes"); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew_app(settings_with(script_pointer()));
+        add_tab_record(TAB);
+        host.set_engine_process_ids({10, 11});
+        host.fail_operation("processes", false);
+        loaded_tab();
+        auto const requests = script().logged().size();
+        c.arrange();
+        EXPECT_EQ(acquire(), R"("4242-1")");
+        ASSERT_EQ(script().logged().size(), requests + 1);
+        EXPECT_EQ(script().logged().back(), R"({"operation":"acquire","token":"4242-1","owned_processes":[10,11]})");
+        EXPECT_TRUE(host.messages().empty());
+    }
+}
+
 TEST_F(AudioMonitorTest, a_reload_during_a_call_releases_it_and_a_tab_without_calls_sends_nothing) {
     loaded_tab();
     audio_navigation_started(*app, TAB_VIEW, 2); // no call yet

@@ -2,7 +2,6 @@
 
 #include "core/app/audio_control.h"
 #include "core/app/audio_document_check.h"
-#include "core/app/audio_monitor.h"
 #include "core/app/states.h"
 
 #include <nlohmann/json.hpp>
@@ -40,9 +39,11 @@ Result<std::string> desktop_audio_acquire(App& app, std::string_view label, Audi
         [&app, view, document_id = std::move(arguments.document_id), sender = std::move(sender)]() mutable {
             verify_audio_document(app, view, std::move(document_id), std::move(sender));
         }));
-    // A web process started a moment ago must be spared too. Read while the main thread checks
-    // the document: both come before the acquire, and neither waits for the other.
-    TRY(refresh_audio_processes(app, view));
+    // Nothing else runs on this thread while the main thread checks the document: work here then
+    // competes for the processors with the main thread and the page's web process, which the
+    // check waits for (a walk of the engine's processes here once made the check 2 ms slower).
+    // The helper spares the processes the monitor read at its events; a WebKit process started
+    // since descends from this program, and the helper spares those by itself.
     auto generation = TRY(receiver.wait(AUDIO_DOCUMENT_WAIT));
     auto token = TRY(acquire_audio_call(audio, view, generation));
     return nlohmann::json(token).dump();

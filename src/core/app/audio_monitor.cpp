@@ -48,6 +48,23 @@ void reset_page(App& app, ViewId view) {
     release_in_background(app, view, *tokens, ReleaseReport::Alone);
 }
 
+// Main thread. Reads the engine's processes again for `view`: success sets them and makes the
+// monitor ready; a failure resets the page, releases the tab's calls, stores the failure as the
+// monitor's status and shows "Não foi possível identificar o áudio da Quivra: {t}".
+void refresh_audio_processes(App& app, ViewId view) {
+    auto& audio = audio_state(app);
+    auto ids = app.system().engine_process_ids();
+    if (ids) {
+        set_audio_processes(audio, view, std::move(*ids));
+        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
+        return;
+    }
+    auto text = std::move(ids.error().text);
+    reset_page(app, view);
+    show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + text);
+    set_audio_monitor_status(audio, view, AudioMonitorStatus{std::move(text)});
+}
+
 // Main thread, posted by start_audio_monitor.
 void install_audio_monitor(App& app, ViewId view) {
     lock_order::assert_main_thread();
@@ -71,21 +88,6 @@ Result<void> start_audio_monitor(App& app, ViewId view) {
     return app.window().run_on_main([&app, view] { install_audio_monitor(app, view); });
 }
 
-Result<void> refresh_audio_processes(App& app, ViewId view) {
-    auto& audio = audio_state(app);
-    auto ids = app.system().engine_process_ids();
-    if (ids) {
-        set_audio_processes(audio, view, std::move(*ids));
-        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
-        return {};
-    }
-    auto text = std::move(ids.error().text);
-    reset_page(app, view);
-    show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + text);
-    set_audio_monitor_status(audio, view, AudioMonitorStatus{text});
-    return fail(std::move(text));
-}
-
 void audio_navigation_started(App& app, ViewId view, std::uint64_t navigation_id) {
     lock_order::assert_main_thread();
     if (!has_monitor(app, view))
@@ -97,7 +99,7 @@ void audio_navigation_started(App& app, ViewId view, std::uint64_t navigation_id
         reset_page(app, view);
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
     }
-    (void)refresh_audio_processes(app, view);
+    refresh_audio_processes(app, view);
 }
 
 void audio_navigation_completed(App& app, ViewId view, std::uint64_t navigation_id) {
@@ -116,7 +118,7 @@ void audio_process_failed(App& app, ViewId view) {
         release_in_background(app, view, *tokens, ReleaseReport::RestoreFailed);
     else
         show_error(app, AUDIO_RESTORE_FAILED_PREFIX + tokens.error().text);
-    (void)refresh_audio_processes(app, view);
+    refresh_audio_processes(app, view);
 }
 
 void AudioMonitorObserver::load_changed(ViewId view, LoadEvent event, std::string_view, std::uint64_t navigation_id) {

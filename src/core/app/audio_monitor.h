@@ -8,8 +8,9 @@
 // Those releases wait for the helper, so they run one after another on the blocking pool, in one
 // task per view: releases asked for while it runs join it, so a helper that hangs holds one
 // thread per view, not one per navigation. Their failures are shown in a message. The engine's
-// process list is read again when the monitor is installed, at every navigation start and process
-// failure, and right before every acquire.
+// process list is read when the monitor is installed and again at every navigation start and
+// process failure; an acquire spares the list as last read (a WebKit process started since is one
+// of this program's descendants, which the helper spares by itself).
 
 #include "core/app/audio.h"
 #include "core/app/view_observer.h"
@@ -52,11 +53,5 @@ public:
 private:
     App& m_app;
 };
-
-// Any thread but a blocking one that holds the exchange lock. Reads the engine's processes again
-// for `view`: success sets them and makes the monitor ready; a failure resets the page, releases
-// the tab's calls, stores the failure as the monitor's status, shows "Não foi possível identificar
-// o áudio da Quivra: {t}" and is returned.
-Result<void> refresh_audio_processes(App&, ViewId view);
 
 } // namespace vrel
