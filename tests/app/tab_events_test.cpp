@@ -48,7 +48,7 @@ protected:
     AppEvents events{*app};
 };
 
-TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin) {
+TEST_F(TabEventsTest, the_tab_loads_only_the_recovery_page_and_the_web_systems_origin) {
     struct Case {
         char const* url;
         NavigationDecision decision;
@@ -58,7 +58,18 @@ TEST_F(TabEventsTest, the_tab_loads_only_local_pages_and_the_web_systems_origin)
     auto const refuse = NavigationDecision::Refuse;
     for (auto const& c : std::vector<Case>{
              {"vrel://localhost/recovery.html?recovery=1", allow, false},
+             {"vrel://localhost/recovery.html", allow, false},
+             {"vrel://localhost/recovery.html#detalhe", allow, false},
              {"vrel://localhost:9/recovery.html", allow, false},
+             // The program's other local pages are not the tab's: the tab bar's page loaded in the
+             // tab would be a second bar whose calls are all refused, with the web system gone.
+             {"vrel://localhost/index.html", refuse, false},
+             {"vrel://localhost/", refuse, false},
+             {"vrel://localhost/index.html?recovery=1", refuse, false},
+             {"vrel://localhost/assets/recovery.html", refuse, false},
+             {"vrel://localhost/recovery.html/", refuse, false},
+             {"vrel://localhost/Recovery.html", refuse, false},
+             {"vrel://elsewhere/recovery.html", refuse, false},
              {"https://quivra.vrel.com.br/app/inicio", allow, false},
              {"https://quivra.vrel.com.br:443/x", allow, false},
              {"blob:https://quivra.vrel.com.br/0b7c-11", allow, false},

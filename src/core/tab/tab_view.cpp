@@ -29,6 +29,8 @@ namespace {
 constexpr std::string_view ORIGIN_PLACEHOLDER = "VREL_QUIVRA_ORIGIN_JSON;";
 constexpr std::string_view SHORTCUTS_PLACEHOLDER = "VREL_TAB_SHORTCUTS;";
 constexpr char JSON_NULL[] = "null";
+// The path of START_PAGE_URL and RECOVERY_PAGE_URL.
+constexpr std::string_view RECOVERY_PAGE_PATH = "/recovery.html";
 
 constexpr auto SYSTEM_HANDLED_SCHEMES = std::to_array<std::string_view>({"tel", "http", "https", "mailto"});
 
@@ -89,6 +91,10 @@ Result<std::string> quivra_address() {
     if (!address)
         return fail(ADDRESS_INVALID);
     return *address;
+}
+
+bool is_recovery_page(std::string_view url) {
+    return is_local_origin(url) && url_path(url) == RECOVERY_PAGE_PATH;
 }
 
 bool is_recovery_page_in_failure_form(std::string_view url) {
@@ -185,7 +191,7 @@ Result<void> activate_tab(App& app, std::string const& id) {
 
 NavigationDecision tab_navigation_decision(App& app, std::string_view url, NavigationSource source) {
     lock_order::assert_main_thread();
-    if (is_local_origin(url) || is_quivra_origin(url))
+    if (is_recovery_page(url) || is_quivra_origin(url))
         return NavigationDecision::Allow;
     auto const scheme = url_scheme(url);
     if (std::ranges::find(SYSTEM_HANDLED_SCHEMES, scheme) != SYSTEM_HANDLED_SCHEMES.end() && may_reach_system(source))

@@ -58,6 +58,10 @@ std::string const& tab_init_script();
 // not parse.
 Result<std::string> quivra_address();
 
+// Whether `url` is the local recovery page, in either form (START_PAGE_URL and RECOVERY_PAGE_URL
+// are): the local origin with the path "/recovery.html". The one local page the tab may show.
+bool is_recovery_page(std::string_view url);
+
 // Whether `url` is the local recovery page in its failure form: the local origin with
 // "recovery=1" in the query (RECOVERY_PAGE_URL is one). The one test of it.
 bool is_recovery_page_in_failure_form(std::string_view url);
@@ -96,11 +100,13 @@ std::optional<ViewId> tab_record_view(App&, std::string_view id);
 // publish_tabs.
 Result<void> activate_tab(App&, std::string const& id);
 
-// Main thread, the decision for a navigation of a tab web view. Local pages and the web system's
-// origin load in the tab; "tel", "http", "https" and "mailto" addresses go to the system's default
-// handler instead, when the top frame asked for them or a person's click or key did; everything
-// else is refused silently. So no frame of another site can start the person's mail or phone
-// program, let alone again and again, without a click.
+// Main thread, the decision for a navigation of a tab web view. The recovery page and the web
+// system's origin load in the tab; "tel", "http", "https" and "mailto" addresses go to the system's
+// default handler instead, when the top frame asked for them or a person's click or key did;
+// everything else is refused silently. So no frame of another site can start the person's mail or
+// phone program, let alone again and again, without a click. The program's other local pages are
+// refused like any unknown address: the tab bar's page in the tab would be a second bar, whose
+// calls are all refused there, in place of the web system's page.
 NavigationDecision tab_navigation_decision(App&, std::string_view url, NavigationSource source);
 
 // Main thread: asks the workspace page to open `url` as a new tab; a failure is shown in a dialog.

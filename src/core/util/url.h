@@ -27,4 +27,8 @@ std::string url_scheme(std::string_view url);
 // (a text holding a NUL is none).
 std::optional<std::string> url_query(std::string_view url);
 
+// The path of an absolute URL as written, percent-encoding kept (empty when it has none); none when
+// it is no URL (a text holding a NUL is none).
+std::optional<std::string> url_path(std::string_view url);
+
 } // namespace vrel

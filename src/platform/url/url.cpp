@@ -76,4 +76,11 @@ std::optional<std::string> url_query(std::string_view url) {
     return std::string(g_uri_get_query(uri.get()));
 }
 
+std::optional<std::string> url_path(std::string_view url) {
+    auto uri = parse(url, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED));
+    if (!uri)
+        return std::nullopt;
+    return std::string(g_uri_get_path(uri.get()));
+}
+
 } // namespace vrel

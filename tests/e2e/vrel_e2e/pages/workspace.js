@@ -203,6 +203,11 @@ async function carryOut(order) {
       // that would cancel the report, and the case would never learn the order was taken.
       reloadAfterReport = true;
       return { ok: true, value: null };
+    case "go":
+      // The page sends its own top frame to the order's address, after the outcome has reached
+      // the double (as for "reload").
+      goAfterReport = order.url;
+      return { ok: true, value: null };
     case "tone":
       return playTone();
     case "many-tabs":
@@ -221,6 +226,7 @@ async function carryOut(order) {
 
 let polls = 0;
 let reloadAfterReport = false;
+let goAfterReport = null;
 
 async function followOrders() {
   for (;;) {
@@ -240,6 +246,10 @@ async function followOrders() {
     await report("done", { order: order.id, state: { lease: state.lease, sequence: state.sequence }, ...outcome });
     if (reloadAfterReport)
       location.reload();
+    if (goAfterReport !== null) {
+      location.href = goAfterReport;
+      goAfterReport = null;
+    }
   }
 }
 
