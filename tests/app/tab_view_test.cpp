@@ -138,6 +138,38 @@ TEST_F(TabViewTest, the_watchdog_shows_the_recovery_page_only_for_a_current_navi
     EXPECT_TRUE(host.operations().empty());
 }
 
+// A watchdog that fires after the window has gone (its tab view with it) has nothing to recover:
+// it ends without a word. Only a view that is there and cannot be sent to the recovery page is
+// worth a line.
+TEST_F(TabViewTest, the_watchdog_ends_silently_when_the_tab_view_is_gone) {
+    struct Case {
+        char const* name;
+        bool view_gone;
+        bool navigation_fails;
+        char const* written;
+    };
+    start_answer();
+    for (auto const& c : std::vector<Case>{
+             {"the view is gone", true, false, ""},
+             {"the view is gone and could not navigate anyway", true, true, ""},
+             {"the view is there but cannot navigate", false, true, "[Vrel Quivra] Recuperação indisponível\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.view_gone)
+            host.remove_view("tab-0");
+        else
+            host.set_view("tab-0", QUIVRA_ADDRESS);
+        host.fail_operation("navigate", c.navigation_fails);
+        host.clear_operations();
+        ::testing::internal::CaptureStderr();
+        recover_stalled_tab(*app, ViewId::Tab, 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.written);
+        EXPECT_TRUE(host.operations().empty());
+        EXPECT_EQ(first_record(), (TabRecord{"tab-0", "Quivra", true, 1})) << "the record is not touched";
+        host.fail_operation("navigate", false);
+    }
+}
+
 TEST_F(TabViewTest, open_quivra_from_the_recovery_page_sends_the_tab_to_the_web_system_again) {
     start_answer();
     host.set_view("tab-0", RECOVERY_PAGE_URL);

@@ -153,6 +153,9 @@ void start_tab_load_watchdog(App& app, ViewId view, std::uint64_t generation) {
 
 void recover_stalled_tab(App& app, ViewId view, std::uint64_t generation) {
     lock_order::assert_main_thread();
+    // A view gone with the window has nothing left to recover: the watchdog just ends.
+    if (!app.views().exists(view))
+        return;
     // Only for the navigation it was started for, and only while that one has not loaded.
     if (is_tab_loading(app, view_label(view), generation))
         show_recovery_page(app, view);

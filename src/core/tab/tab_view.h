@@ -85,9 +85,10 @@ Result<void> navigate_tab_to_quivra(App&, ViewId view, std::string address);
 void start_tab_load_watchdog(App&, ViewId view, std::uint64_t generation);
 
 // Main thread. The watchdog's check: when the record of `view` still has `generation` and is still
-// loading, the view goes to RECOVERY_PAGE_URL (a failure, the view gone with the window included,
-// is written to standard error). A later navigation or a finished load silences it. Changes no
-// record and publishes nothing.
+// loading, the view goes to RECOVERY_PAGE_URL (a navigation that fails is written to standard
+// error). A later navigation or a finished load silences it, and so does a view that is gone (with
+// the window): there is nothing left to recover, and nothing is written. Changes no record and
+// publishes nothing.
 void recover_stalled_tab(App&, ViewId view, std::uint64_t generation);
 
 // Main thread. The web view that the tab record `id` names, when it exists now; none for the web
