@@ -44,6 +44,11 @@ public:
     // - the top frame's to an address the engine turned out unable to show, once its load failed
     //   for that reason (as the top frame's own).
     // A subframe's navigation to an address the engine shows is not reported.
+    // Known and left as it is: a sandboxed frame that its page grants "allow-top-navigation" may
+    // move the top frame to another site, and the engine reports that as the top frame's own
+    // navigation (`top_frame` true), so the address reaches the system's opener without a
+    // person's click. The page granted the frame that power over its top frame; the program
+    // cannot tell such a navigation from the page's own.
     virtual NavigationDecision navigation_requested(ViewId view, std::string_view url, NavigationSource source) = 0;
 
     // The page in the web view `view` asked for a new window showing `url` (window.open, a link
