@@ -15,6 +15,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
+from vrel_e2e.dialogs import answer_confirmation, find_confirmation  # noqa: E402
 from vrel_e2e.images import hex_colour  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
 from vrel_e2e.tab_bar import (TAB_BAR_HEIGHT, layout_faults, menu_centre, new_tab_disabled,  # noqa: E402
@@ -23,7 +24,6 @@ from vrel_e2e.tab_bar import (TAB_BAR_HEIGHT, layout_faults, menu_centre, new_ta
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
 UUID4 = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
-CONFIRM_TITLE = "Fechar aba"
 
 
 class Bar:
@@ -100,20 +100,6 @@ def expect_loading_pulse(bar, index):
         values.append(darkest(bar.shot("bar-loading-tab")))
         time.sleep(0.25)
     expect(max(values) - min(values) > 60, f"the loading icon does not pulse (darkest sums {values})")
-
-
-def find_dialog(world, title):
-    found = world.x.wait_for_window(title, timeout=15)
-    expect(found and not isinstance(found, list), f"one dialog {title!r} expected, found {found}")
-    return found
-
-
-def answer_dialog(world, dialog, accept):
-    """Clicks one of the question's two buttons; they share the dialog's bottom row, the
-    cancelling one on the left and the accepting one on the right."""
-    g = world.x.geometry(dialog)
-    x = g.x + (g.width * 3 // 4 if accept else g.width // 4)
-    world.x.click(x, g.y + g.height - 22)
 
 
 def case(world):
@@ -256,10 +242,10 @@ def case(world):
         mark = web.mark()
         world.x.request_close(window)
         expect_command(web, mark, {"action": "quit", "id": None, "url": None}, "a close request while connected")
-        dialog = find_dialog(world, CONFIRM_TITLE)
+        dialog = find_confirmation(world)
         world.screenshot("confirm-close")
         expect(app.running() and world.x.exists(window), "the window closed before the page agreed")
-        answer_dialog(world, dialog, accept)
+        answer_confirmation(world, dialog, accept)
         confirm = web.wait("confirm", since=mark, timeout=10)
         expect(confirm and confirm["answer"] == {"ok": True, "value": accept},
                f"the confirmation answered {confirm} after a click on the {'accepting' if accept else 'cancelling'} button")
