@@ -4,6 +4,13 @@ import { insertIcons, invoke, listen } from "./style-CI2PtgOx.js";
 // snapshot it received and turns every click or key into one `tabs_action`, strictly one at a
 // time (actionChain). Replies and "desktop-tabs" events may arrive in any order; the snapshot's
 // revision decides which one is newest.
+//
+// A list may hold many thousand tabs, far more than the bar can show: the list is kept as data
+// and only the tabs in view are drawn, with MARGIN more beyond each end of the view. Empty spacers
+// as wide as the tabs they stand for keep every drawn tab at the place the whole list gives it,
+// so the list scrolls over its whole width and scrolling draws the tabs it brings into view. The
+// active tab, the focused one and the target of a list key are drawn wherever they lie. A sync or
+// a scroll therefore costs the bar what it shows, not what the list holds.
 
 const FALLBACK_ERROR = "A ação não pôde ser concluída. Tente novamente.";
 const NEW_TAB_TITLE = "Nova aba (Ctrl+T)";
@@ -18,15 +25,27 @@ const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)");
 
 let shownSnapshot = { revision: undefined, workspace_ready: false, tabs: [], active: "" };
 let actionChain = Promise.resolve();
-// The tab elements by id, each with its parts: { element, select, title, close, icon, shown }.
-const tabElements = new Map();
+// The shown list: its records, their ids in order and the first position of each id.
+let shownRecords = [];
+let shownIds = [];
+let shownPositions = new Map();
 let lastIdList = "";
+// The drawn tab elements by id, each with its parts: { element, select, title, close, icon, shown };
+// the positions drawn, ascending; and the spacers between them, in list order.
+const tabElements = new Map();
+let drawnPositions = [];
+const spacers = [];
+// The tab a list key moved to, drawn while the focus goes to it.
+let focusTarget = null;
 // The slide and entry animations running on tab elements.
 const tabAnimations = new Set();
 
+// Tabs drawn beyond each end of the view, so that a scroll shows drawn tabs before the list has
+// caught up with it.
+const MARGIN = 4;
+
 // Tabs that appear or go away in one snapshot are animated only when they are few: a list that
-// changes wholesale (hundreds of tabs opened or closed at once) is drawn at once, so that a
-// rendering takes time linear in the number of tabs and never one animation per tab.
+// changes wholesale (hundreds of tabs opened or closed at once) is drawn at once.
 const ANIMATED_CHANGES_MAX = 8;
 
 const revisionOf = (snapshot) => (typeof snapshot.revision === "number" ? snapshot.revision : 0);
@@ -97,8 +116,9 @@ function createTab(id) {
   return { element, select, title: select.lastElementChild, close, icon: select.firstElementChild, shown: {} };
 }
 
-// Writes only what changed since the tab's last rendering.
-function updateTab(tab, record, active) {
+// Writes only what changed since the tab's last rendering. Its position in the list and the
+// list's size go to assistive technology, which sees only the tabs drawn.
+function updateTab(tab, record, active, position, size) {
   const title = typeof record.title === "string" ? record.title : "";
   const loading = record.loading === true;
   const shown = tab.shown;
@@ -115,7 +135,11 @@ function updateTab(tab, record, active) {
   }
   if (shown.loading !== loading)
     tab.icon.classList.toggle("loading", loading);
-  tab.shown = { active, title, loading };
+  if (shown.position !== position)
+    tab.select.setAttribute("aria-posinset", String(position + 1));
+  if (shown.size !== size)
+    tab.select.setAttribute("aria-setsize", String(size));
+  tab.shown = { active, title, loading, position, size };
 }
 
 function track(animation) {
@@ -193,32 +217,140 @@ function animateMoves(before, listBefore, added) {
   }
 }
 
+// A tab's place in a list too long for the bar: every tab is at its narrowest then (the list
+// overflows only when they all are), followed by the list's gap. Both from the style sheet.
+function listGeometry() {
+  const style = getComputedStyle(document.documentElement);
+  const gap = parseFloat(style.getPropertyValue("--tab-gap"));
+  return { slot: parseFloat(style.getPropertyValue("--tab-min-width")) + gap, gap };
+}
+
+// The tabs that are drawn wherever they lie: the active one, the one a key moved to and the one
+// that holds the focus (taking it out would drop the focus to the page).
+function pinnedIds() {
+  const ids = [shownSnapshot.active];
+  if (focusTarget !== null)
+    ids.push(focusTarget);
+  const focused = document.activeElement instanceof Element ? document.activeElement.closest(".tab") : null;
+  if (focused && tabList.contains(focused))
+    ids.push(focused.firstElementChild.id);
+  return ids;
+}
+
+// The positions to draw, ascending: those in view at the list's scroll position and MARGIN beyond
+// each end, and the pinned tabs'. The view is never wider than the window, and a list that just
+// got shorter may still be scrolled past its new end. A repeated id is drawn at its first position.
+function positionsToDraw({ slot }) {
+  const count = shownIds.length;
+  const span = Math.ceil(window.innerWidth / slot) + 1;
+  const first = Math.max(0, Math.min(Math.floor(tabList.scrollLeft / slot), count - span));
+  const wanted = new Set();
+  for (let at = Math.max(0, first - MARGIN); at < Math.min(count, first + span + MARGIN); at += 1)
+    wanted.add(at);
+  for (const id of pinnedIds()) {
+    const at = shownPositions.get(id);
+    if (at !== undefined)
+      wanted.add(at);
+  }
+  return [...wanted].filter((at) => shownPositions.get(shownIds[at]) === at).sort((a, b) => a - b);
+}
+
+// The spacer number `index`, standing for `count` tabs not drawn. With the list's gap on each
+// side of it, the tab after it lies where it would lie with those tabs drawn.
+function spacer(index, count, { slot, gap }) {
+  if (!spacers[index]) {
+    spacers[index] = document.createElement("div");
+    spacers[index].className = "tab-spacer";
+    spacers[index].setAttribute("aria-hidden", "true");
+  }
+  const width = `${count * slot - gap}px`;
+  if (spacers[index].style.width !== width)
+    spacers[index].style.width = width;
+  return spacers[index];
+}
+
+// Makes the list's children exactly `nodes`, in that order, moving as few as it can: the nodes
+// that stay keep their place.
+function placeNodes(nodes) {
+  const wanted = new Set(nodes);
+  for (const child of [...tabList.children]) {
+    if (!wanted.has(child))
+      child.remove();
+  }
+  let cursor = tabList.firstElementChild;
+  for (const node of nodes) {
+    if (node === cursor)
+      cursor = cursor.nextElementSibling;
+    else
+      tabList.insertBefore(node, cursor);
+  }
+}
+
+// Draws the tabs at `positions` (ascending) in list order, a spacer for every run of tabs between
+// them, and writes each drawn tab's state. The elements of tabs no longer drawn are dropped, each
+// handed to `dropping` first.
+function draw(positions, geometry, dropping) {
+  const kept = new Set(positions.map((at) => shownIds[at]));
+  for (const [id, tab] of tabElements) {
+    if (kept.has(id))
+      continue;
+    dropping?.(id, tab.element);
+    tabElements.delete(id);
+  }
+  const nodes = [];
+  let spacersUsed = 0;
+  let next = 0;
+  for (const at of positions) {
+    if (at > next)
+      nodes.push(spacer(spacersUsed++, at - next, geometry));
+    nodes.push(tabFor(shownIds[at]).element);
+    next = at + 1;
+  }
+  if (next < shownIds.length)
+    nodes.push(spacer(spacersUsed++, shownIds.length - next, geometry));
+  placeNodes(nodes);
+  for (const at of positions) {
+    const id = shownIds[at];
+    updateTab(tabElements.get(id), shownRecords[at], id === shownSnapshot.active, at, shownIds.length);
+  }
+  drawnPositions = positions;
+}
+
+// The drawn tab `id`, made now when it has no element yet.
+function tabFor(id) {
+  let tab = tabElements.get(id);
+  if (!tab) {
+    tab = createTab(id);
+    tabElements.set(id, tab);
+  }
+  return tab;
+}
+
+// Draws what the list's scroll position shows now, when that differs from what is drawn.
+function drawView() {
+  const geometry = listGeometry();
+  const positions = positionsToDraw(geometry);
+  if (positions.length !== drawnPositions.length || positions.some((at, index) => at !== drawnPositions[index]))
+    draw(positions, geometry);
+}
+
 function scrollActiveIntoView() {
   const active = tabElements.get(shownSnapshot.active);
   if (active)
     active.element.scrollIntoView({ block: "nearest", inline: "nearest" });
+  drawView();
 }
 
-// Takes the tabs `removed` out of the list, `each` called first for every one of them. When most
-// of the list goes, the tabs that stay are put back into an emptied list in one step: one removal
-// after another from a long list costs the engine more than emptying it at once.
-function removeTabs(removed, each) {
-  for (const id of removed)
-    each(id, tabElements.get(id).element);
-  const kept = tabElements.size - removed.length;
-  if (removed.length > kept) {
-    const staying = document.createDocumentFragment();
-    for (const id of removed)
-      tabElements.delete(id);
-    for (const tab of tabElements.values())
-      staying.append(tab.element);
-    tabList.replaceChildren(staying);
+// Draws the tab `id` of the shown list wherever it lies and focuses it; the focus scrolls it into
+// view, and the view around it is drawn.
+function focusTab(id) {
+  if (!shownPositions.has(id))
     return;
-  }
-  for (const id of removed) {
-    tabElements.get(id).element.remove();
-    tabElements.delete(id);
-  }
+  focusTarget = id;
+  drawView();
+  tabElements.get(id).select.focus();
+  focusTarget = null;
+  drawView();
 }
 
 function renderTabs(snapshot) {
@@ -227,37 +359,40 @@ function renderTabs(snapshot) {
   const idList = ids.join(",");
   const changed = idList !== lastIdList;
   lastIdList = idList;
-  const wanted = new Set(ids);
-  const removed = [...tabElements.keys()].filter((id) => !wanted.has(id));
-  const added = [...wanted].filter((id) => !tabElements.has(id));
-  const animate = changed && !reducedMotion.matches && removed.length + added.length <= ANIMATED_CHANGES_MAX;
+  const previousPositions = shownPositions;
+  if (changed) {
+    shownPositions = new Map();
+    ids.forEach((id, at) => {
+      if (!shownPositions.has(id))
+        shownPositions.set(id, at);
+    });
+  }
+  shownRecords = records;
+  shownIds = ids;
+
+  // How many tabs came and went, over the whole list.
+  let added = 0;
+  if (changed) {
+    for (const id of shownPositions.keys())
+      added += previousPositions.has(id) ? 0 : 1;
+  }
+  const removed = changed ? previousPositions.size - (shownPositions.size - added) : 0;
+  const animate = changed && !reducedMotion.matches && added + removed <= ANIMATED_CHANGES_MAX;
   if (changed)
     cancelTabAnimations();
   const before = animate ? measure(tabElements.keys()) : null;
   const listBefore = animate ? tabList.getBoundingClientRect() : null;
 
-  removeTabs(removed, (id, element) => {
-    if (animate && inView(before.get(id), listBefore))
+  // A drawn tab that left the list fades out where it was; one that is only out of view now goes.
+  const geometry = listGeometry();
+  draw(positionsToDraw(geometry), geometry, (id, element) => {
+    if (animate && !shownPositions.has(id) && inView(before.get(id), listBefore))
       fadeOutCopy(element, before.get(id));
     before?.delete(id);
   });
-
-  // New tabs go to the end of the list in one insertion; tabs that stay keep their place.
-  const appended = document.createDocumentFragment();
-  for (const id of added) {
-    const tab = createTab(id);
-    tabElements.set(id, tab);
-    appended.append(tab.element);
-  }
-  tabList.append(appended);
-  for (const record of records) {
-    const id = String(record.id);
-    updateTab(tabElements.get(id), record, id === snapshot.active);
-  }
-
   scrollActiveIntoView();
   if (animate)
-    animateMoves(before, listBefore, added);
+    animateMoves(before, listBefore, [...tabElements.keys()].filter((id) => !previousPositions.has(id)));
 }
 
 // Keys anywhere in the bar: the tab shortcuts, from the table shared with the tab's pages
@@ -283,16 +418,16 @@ tabList.addEventListener("keydown", (event) => {
   if (!LIST_KEYS.has(event.key))
     return;
   event.preventDefault();
-  const ids = tabsOf(shownSnapshot).map((tab) => String(tab.id));
-  const n = ids.length;
+  // Over the whole shown list, not only the tabs drawn.
+  const n = shownIds.length;
   if (n === 0)
     return;
-  const i = ids.indexOf(shownSnapshot.active);
+  const i = shownPositions.get(shownSnapshot.active) ?? -1;
   const target = { Home: 0, End: n - 1, ArrowRight: (i + 1) % n, ArrowLeft: (i + n - 1) % n }[event.key];
-  const id = ids[target];
+  const id = shownIds[target];
   if (id === undefined)
     return;
-  queueTabAction("activate", id).then(() => document.getElementById(id)?.focus());
+  queueTabAction("activate", id).then(() => focusTab(id));
 });
 
 // The tab that owns a tab element, by the id its tab button carries.
@@ -321,6 +456,7 @@ drag.addEventListener("mousedown", (event) => {
 });
 drag.addEventListener("dblclick", () => queueTabAction("maximize"));
 dismissError.addEventListener("click", hideBarError);
+tabList.addEventListener("scroll", drawView, { passive: true });
 new ResizeObserver(scrollActiveIntoView).observe(tabList);
 
 async function startTabBar() {

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -164,6 +165,37 @@ protected:
     Json invoke(std::string const& command, Json const& args = Json::object()) {
         return Json::parse(call_script(bar().web_view(), "invoke.js", {{"command", command}, {"args", args.dump()}}));
     }
+
+    // Sends the bar a snapshot of `count` tabs "workspace-<i>" titled "Aba <i>", at a new revision,
+    // as a command body publishes it: from a worker, in one step on the main thread. With `left_out`,
+    // the list lacks that tab.
+    void emit_tabs(std::size_t count, std::string const& active, std::optional<std::size_t> left_out = std::nullopt) {
+        std::string tabs;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i == left_out)
+                continue;
+            auto const n = std::to_string(i);
+            tabs += (tabs.empty() ? "" : ",") + std::string(R"({"id":"workspace-)") + n + R"(","title":"Aba )" + n +
+                    R"(","loading":false,"generation":0})";
+        }
+        auto const snapshot = R"({"revision":)" + std::to_string(++m_revision) + R"(,"workspace_ready":true,"tabs":[)" +
+                              tabs + R"(],"active":)" + Json(active).dump() + "}";
+        EXPECT_TRUE(in_one_step(m_host, [&] { return m_host.emit(ViewId::TabBar, "desktop-tabs", snapshot); }));
+    }
+
+    // What the bar draws of its tab list (tests/shell/pages/tab_list_view.js); an empty object when
+    // the page did not answer.
+    Json tab_list_view() {
+        auto view = Json::parse(call_script(bar().web_view(), "tab_list_view.js", {}), nullptr, false);
+        return view.is_discarded() ? Json::object() : view;
+    }
+
+    // Waits until the bar shows a list of `count` tabs.
+    bool wait_for_list(std::size_t count) {
+        return run_until([&] { return tab_list_view()["size"] == count; });
+    }
+
+    std::uint64_t m_revision = 100;
 
     // Set before start(): the tab actions and shortcuts of the pages ("start" aside) are recorded
     // as "<label> <command> <arguments>" and answered null instead of being carried out.
@@ -489,8 +521,7 @@ TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
             tabs.push_back({{"id", "workspace-" + std::to_string(i)}, {"title", "Aba " + std::to_string(i)}, {"loading", false}});
         Json const snapshot{{"revision", ++revision}, {"workspace_ready", true}, {"tabs", tabs}, {"active", "workspace-0"}};
         EXPECT_TRUE(in_one_step(m_host, [&] { return m_host.emit(ViewId::TabBar, "desktop-tabs", snapshot.dump()); }));
-        EXPECT_TRUE(run_until([&] { return Json::parse(call_script(bar().web_view(), "count_tabs.js", {})).size() == count; }))
-            << count << " tabs";
+        EXPECT_TRUE(wait_for_list(count)) << count << " tabs";
         return Json::parse(call_script(bar().web_view(), "count_animations.js", {}));
     };
     call_script(bar().web_view(), "count_animations.js", {});
@@ -502,6 +533,136 @@ TEST_F(Desktop, TheBarDrawsAListThatChangesALotAtOnceWithoutAnimatingEachTab) {
     auto const one = show(1);
     EXPECT_EQ(one["started"], few["started"]) << "1999 tabs fewer at once";
     EXPECT_EQ(one["copies"], 0);
+}
+
+// A list too long for the bar, in slots of the narrowest tab (128) and the gap after it (3), as
+// the style sheet lays it out; and the most tabs the bar may draw of it: a 1366-pixel window shows
+// at most 11 such tabs, and a few beyond each end are drawn too.
+constexpr std::size_t LONG_LIST = 100'000;
+constexpr int TAB_SLOT = 131;
+constexpr int DRAWN_MAX = 40;
+
+// Whether the drawn tabs of `view` (tab_list_view.js) hold every tab that lies in view, each at its
+// own slot and as narrow as a tab gets, and whether every drawn tab stands at its slot.
+::testing::AssertionResult draws_the_tabs_in_view(Json const& view) {
+    if (!view.contains("scroll"))
+        return ::testing::AssertionFailure() << "the page did not tell what it draws";
+    auto const left = view["scroll"]["left"].get<int>();
+    auto const right = left + view["scroll"]["view"].get<int>();
+    std::set<int> drawn;
+    for (auto const& tab : view["tabs"]) {
+        auto const position = tab["position"].get<int>();
+        if (tab["left"] != (position - 1) * TAB_SLOT || tab["width"] != TAB_SLOT - 3)
+            return ::testing::AssertionFailure() << "tab " << tab << " is not at its slot";
+        drawn.insert(position);
+    }
+    for (int slot = left / TAB_SLOT; slot * TAB_SLOT < right && slot < view["size"].get<int>(); ++slot) {
+        if (!drawn.contains(slot + 1))
+            return ::testing::AssertionFailure() << "the tab at position " << slot + 1 << " lies in view and is not drawn";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A long list is kept as data: the bar draws the tabs in view and a few beyond them, its list
+// scrolls over the whole list's width, and the tabs that scrolling brings into view are drawn at
+// their places, with the list's size and their positions in it for assistive technology.
+TEST_F(Desktop, TheBarDrawsOnlyTheTabsInViewOfALongListAndThoseThatScrollingBringsIntoView) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    emit_tabs(LONG_LIST, "workspace-0");
+    ASSERT_TRUE(wait_for_list(LONG_LIST));
+
+    for (std::string const where : {"0", "6550000", "end", "131"}) {
+        SCOPED_TRACE("scrolled to " + where);
+        call_script(bar().web_view(), "scroll_tabs.js", {{"left", where}});
+        Json view;
+        EXPECT_TRUE(run_until([&] { return draws_the_tabs_in_view(view = tab_list_view()); })) << draws_the_tabs_in_view(view);
+        EXPECT_LE(view["drawn"], DRAWN_MAX);
+        EXPECT_EQ(view["scroll"]["width"], static_cast<int>(LONG_LIST) * TAB_SLOT - 3);
+        for (auto const& tab : view["tabs"])
+            EXPECT_EQ(tab["id"], "workspace-" + std::to_string(tab["position"].get<int>() - 1)) << tab;
+    }
+}
+
+// The active tab of a long list is drawn and scrolled into view wherever it lies, and it alone is
+// selected and reachable with the Tab key.
+TEST_F(Desktop, TheActiveTabOfALongListIsDrawnInViewAndAloneSelected) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    for (auto const active : {70'000, 3, 99'999}) {
+        auto const id = "workspace-" + std::to_string(active);
+        SCOPED_TRACE(id);
+        emit_tabs(LONG_LIST, id);
+        Json view;
+        ASSERT_TRUE(run_until([&] {
+            view = tab_list_view();
+            return view["size"] == LONG_LIST && std::ranges::any_of(view["tabs"], [&](Json const& tab) {
+                       return tab["id"] == id && tab["active"] == true && tab["inView"] == true;
+                   });
+        })) << view;
+        EXPECT_LE(view["drawn"], DRAWN_MAX);
+        EXPECT_TRUE(draws_the_tabs_in_view(view));
+        for (auto const& tab : view["tabs"]) {
+            bool const is_active = tab["id"] == id;
+            EXPECT_EQ(tab["active"], is_active) << tab;
+            EXPECT_EQ(tab["selected"], is_active ? "true" : "false") << tab;
+            EXPECT_EQ(tab["tabIndex"], is_active ? 0 : -1) << tab;
+            EXPECT_EQ(tab["title"], "Aba " + std::to_string(tab["position"].get<int>() - 1)) << tab;
+        }
+    }
+}
+
+// The list's keys move over the whole list, not only over the tabs drawn: the target of each key
+// is activated, then drawn and focused in view, also when it lay far out of view.
+TEST_F(Desktop, TheListsKeysReachEveryTabOfALongListAndFocusTheTarget) {
+    m_take_tab_actions = true;
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    // The actions are answered null: the shown active tab stays the first one.
+    emit_tabs(5000, "workspace-0");
+    ASSERT_TRUE(wait_for_list(5000));
+    struct Case {
+        char const* key;
+        char const* target;
+    };
+    for (auto const& test : {Case{"End", "workspace-4999"}, Case{"Home", "workspace-0"},
+                             Case{"ArrowLeft", "workspace-4999"}, Case{"ArrowRight", "workspace-1"}}) {
+        SCOPED_TRACE(test.key);
+        m_tab_actions.clear();
+        call_script(bar().web_view(), "press_tab_key.js",
+                    {{"focusId", "workspace-0"}, {"key", Json{{"key", test.key}, {"code", test.key}}.dump()}});
+        Json view;
+        EXPECT_TRUE(run_until([&] {
+            view = tab_list_view();
+            return std::ranges::any_of(view["tabs"], [&](Json const& tab) {
+                return tab["id"] == test.target && tab["focused"] == true && tab["inView"] == true;
+            });
+        })) << view;
+        auto const activation = "quivra tabs_action " + Json{{"action", "activate"}, {"id", test.target}}.dump();
+        EXPECT_EQ(m_tab_actions, std::vector<std::string>{activation});
+        EXPECT_LE(view["drawn"], DRAWN_MAX);
+    }
+}
+
+// In a long list a small change is animated as in a short one: a closed tab in view fades out and
+// the tabs after it slide into its place.
+TEST_F(Desktop, ASmallChangeInALongListIsAnimatedAsInAShortOne) {
+    start();
+    ASSERT_TRUE(wait_until_loaded(bar()));
+    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+    emit_tabs(5000, "workspace-0");
+    ASSERT_TRUE(wait_for_list(5000));
+    auto const before = Json::parse(call_script(bar().web_view(), "count_animations.js", {}));
+    emit_tabs(5000, "workspace-0", 2);
+    ASSERT_TRUE(wait_for_list(4999));
+    auto const after = Json::parse(call_script(bar().web_view(), "count_animations.js", {}));
+    // The copy's fade and at least the slides of the tabs in view after it.
+    EXPECT_GT(after["started"].get<int>(), before["started"].get<int>() + 5) << after;
+    Json view;
+    EXPECT_TRUE(run_until([&] { return draws_the_tabs_in_view(view = tab_list_view()); })) << draws_the_tabs_in_view(view);
 }
 
 // GTK destroys the overlay and the child views with the window; the shell must touch none of

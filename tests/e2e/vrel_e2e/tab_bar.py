@@ -89,6 +89,8 @@ ACCENT = hex_colour("#0b4f7c")
 QUIT_HOVER = hex_colour("#c42b1c")
 TAB_LEFT = 8
 TAB_WIDTH = 210
+# The narrowest a tab gets, in a list too long for the bar.
+TAB_MIN_WIDTH = 128
 TAB_GAP = 3
 TAB_HEIGHT = 36
 WINDOW_BUTTON_WIDTH = 46
@@ -192,6 +194,27 @@ def layout_faults(image, geometry, tab_count, active_index):
         if not near(image.pixel(x, top - 1), BAR_COLOUR, 3):
             faults.append(f"above tab {index} is {image.pixel(x, top - 1)}, not the bar")
     return faults
+
+
+def long_list_faults(image, geometry, active_index=None):
+    """Compares the drawn bar with the layout of a list too long for it, scrolled to its start:
+    from x 8 on, tabs at their narrowest with the gap between them, as many as the list's room
+    holds (the last one in view may be cut), the tab `active_index` active (with None, whichever).
+    Returns a list of faults (empty: it holds)."""
+    tabs = read_tabs(image, geometry)
+    slot = TAB_MIN_WIDTH + TAB_GAP
+    # The list's room ends before the new-tab button, the drag area (at least 20), the menu
+    # button and the window buttons: about two thirds of the bar or more.
+    if len(tabs) < (geometry.width * 2 // 3) // slot:
+        return [f"tabs (left, width, active) {tabs}: too few for a long list"]
+    places = [(left, width) for left, width, _ in tabs]
+    wanted = [(TAB_LEFT + i * slot, TAB_MIN_WIDTH) for i in range(len(tabs))]
+    if places[:-1] != wanted[:-1] or places[-1][0] != wanted[-1][0] or places[-1][1] > TAB_MIN_WIDTH:
+        return [f"tabs (left, width) {places}, wanted {wanted} (the last one may be cut)"]
+    active = [index for index, (_, _, is_active) in enumerate(tabs) if is_active]
+    if active_index is not None and active != [active_index]:
+        return [f"the tabs {active} are drawn active, wanted {active_index}"]
+    return []
 
 
 def strip_faults(image, geometry):

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""A long tab list, as a person meets it: the web system syncs 100,000 tabs, the bar shows them as
+a list too long for it (pixels read against its layout), and its close button still works at
+once; the web system syncs one tab again, and the close button works right after that sync too.
+The close button's "quit" must reach the web system within 1 s of the click: that is how long the
+case waits for it. The web system asks to confirm the close; the first two times the person keeps
+editing, the third time the program ends."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e.dialogs import answer_confirmation, find_confirmation  # noqa: E402
+from vrel_e2e.processes import wait_until  # noqa: E402
+from vrel_e2e.tab_bar import layout_faults, long_list_faults, start_with_bar, window_button_centre  # noqa: E402
+from vrel_e2e.web_system import WebSystem  # noqa: E402
+
+LONG_LIST = 100_000
+QUIT = {"action": "quit", "id": None, "url": None}
+# How long a click on the close button may take to reach the web system as "quit".
+CLICK_BOUND = 1.0
+
+
+def case(world):
+    web = WebSystem(world)
+    web.settings(connect=True, confirm=True)
+    app, window = start_with_bar(world)
+    web.wait_synced()
+    geometry = world.x.geometry(window)
+    quit_button = window_button_centre(geometry.width, "quit")
+
+    def click_quit(what, accept):
+        """Clicks the bar's close button; "quit" reaches the web system within the bound, which
+        asks to confirm; the person answers."""
+        mark = web.mark()
+        world.x.click(geometry.x + quit_button[0], geometry.y + quit_button[1])
+        world.x.move_pointer(geometry.x + geometry.width - 40, geometry.y + geometry.height - 40)
+        expect(web.wait_command(lambda p: p == QUIT, mark, timeout=CLICK_BOUND),
+               f"{what}: the close button's \"quit\" did not reach the web system within {CLICK_BOUND} s "
+               f"(it received {web.commands(mark)})")
+        dialog = find_confirmation(world)
+        answer_confirmation(world, dialog, accept)
+        confirm = web.wait("confirm", since=mark, timeout=10)
+        expect(confirm and confirm["answer"] == {"ok": True, "value": accept}, f"{what}: the confirmation answered {confirm}")
+
+    # 100,000 tabs: the bar shows the start of a long list, the first tab active.
+    outcome = web.order("many-tabs", timeout=120, count=LONG_LIST)
+    expect(outcome and outcome["ok"], f"the sync of {LONG_LIST} tabs went {outcome}")
+    faults = []
+
+    def long_list_shown(active_index=None):
+        faults[:] = long_list_faults(world.screenshot("bar-long-list"), geometry, active_index)
+        return not faults
+
+    expect(wait_until(long_list_shown, 60, interval=0.3), f"{LONG_LIST} tabs: {faults} (see bar-long-list.png)")
+    click_quit(f"with {LONG_LIST} tabs shown", accept=False)
+    expect(app.running() and world.x.exists(window), "the window closed though the person kept editing")
+    expect(long_list_shown(0), f"{LONG_LIST} tabs: {faults} (see bar-long-list.png)")
+
+    # Back to one tab: the close button works right after the sync, and the bar shows the one tab.
+    outcome = web.order("many-tabs", timeout=60, count=1)
+    expect(outcome and outcome["ok"], f"the sync back to one tab went {outcome}")
+    click_quit("right after the sync back to one tab", accept=False)
+
+    def one_tab_shown():
+        faults[:] = layout_faults(world.screenshot("bar-one-tab"), geometry, 1, 0)
+        return not faults
+
+    expect(wait_until(one_tab_shown, 10, interval=0.3), f"one tab: {faults} (see bar-one-tab.png)")
+    click_quit("with one tab shown", accept=True)
+    status = app.wait(timeout=15)
+    expect(status == 0, f"after the close was confirmed the program ended with {status}")
+
+
+run_case(case)
