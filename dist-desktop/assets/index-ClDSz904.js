@@ -25,17 +25,16 @@ const reducedMotion = window.matchMedia("(prefers-reduced-motion: reduce)");
 
 let shownSnapshot = { revision: undefined, workspace_ready: false, tabs: [], active: "" };
 let actionChain = Promise.resolve();
-// The shown list: its records, their ids in order and the first position of each id.
+// The shown list: its records and their ids, in order, and the active tab's position (-1: none).
 let shownRecords = [];
 let shownIds = [];
-let shownPositions = new Map();
-let lastIdList = "";
+let activePosition = -1;
 // The drawn tab elements by id, each with its parts: { element, select, title, close, icon, shown };
-// the positions drawn, ascending; and the spacers between them, in list order.
+// the positions asked to be drawn, ascending; and the spacers between the drawn tabs, in order.
 const tabElements = new Map();
 let drawnPositions = [];
 const spacers = [];
-// The tab a list key moved to, drawn while the focus goes to it.
+// The position of the tab a list key moved to, drawn while the focus goes to it.
 let focusTarget = null;
 // The slide and entry animations running on tab elements.
 const tabAnimations = new Set();
@@ -45,8 +44,11 @@ const tabAnimations = new Set();
 const MARGIN = 4;
 
 // Tabs that appear or go away in one snapshot are animated only when they are few: a list that
-// changes wholesale (hundreds of tabs opened or closed at once) is drawn at once.
+// changes wholesale (hundreds of tabs opened or closed at once) is drawn at once. Only the part of
+// the list between its unchanged start and end is compared, and not when it spans more tabs than
+// CHANGED_SPAN_MAX: a tab opened or closed in a long list costs one walk over it, no set of its ids.
 const ANIMATED_CHANGES_MAX = 8;
+const CHANGED_SPAN_MAX = 1000;
 
 const revisionOf = (snapshot) => (typeof snapshot.revision === "number" ? snapshot.revision : 0);
 const tabsOf = (snapshot) => (Array.isArray(snapshot.tabs) ? snapshot.tabs : []);
@@ -225,34 +227,31 @@ function listGeometry() {
   return { slot: parseFloat(style.getPropertyValue("--tab-min-width")) + gap, gap };
 }
 
-// The tabs that are drawn wherever they lie: the active one, the one a key moved to and the one
-// that holds the focus (taking it out would drop the focus to the page).
-function pinnedIds() {
-  const ids = [shownSnapshot.active];
+// The positions of the tabs that are drawn wherever they lie: the active one, the one a key moved
+// to and the one that holds the focus (taking it out would drop the focus to the page). A focused
+// tab's position is looked up in the list only when the list changed since it was drawn.
+function pinnedPositions() {
+  const positions = [activePosition];
   if (focusTarget !== null)
-    ids.push(focusTarget);
+    positions.push(focusTarget);
   const focused = document.activeElement instanceof Element ? document.activeElement.closest(".tab") : null;
-  if (focused && tabList.contains(focused))
-    ids.push(focused.firstElementChild.id);
-  return ids;
+  const tab = focused && tabList.contains(focused) ? tabElements.get(focused.firstElementChild.id) : undefined;
+  if (tab)
+    positions.push(shownIds[tab.shown.position] === tab.select.id ? tab.shown.position : shownIds.indexOf(tab.select.id));
+  return positions.filter((at) => at >= 0 && at < shownIds.length);
 }
 
 // The positions to draw, ascending: those in view at the list's scroll position and MARGIN beyond
 // each end, and the pinned tabs'. The view is never wider than the window, and a list that just
-// got shorter may still be scrolled past its new end. A repeated id is drawn at its first position.
+// got shorter may still be scrolled past its new end.
 function positionsToDraw({ slot }) {
   const count = shownIds.length;
   const span = Math.ceil(window.innerWidth / slot) + 1;
   const first = Math.max(0, Math.min(Math.floor(tabList.scrollLeft / slot), count - span));
-  const wanted = new Set();
+  const wanted = new Set(pinnedPositions());
   for (let at = Math.max(0, first - MARGIN); at < Math.min(count, first + span + MARGIN); at += 1)
     wanted.add(at);
-  for (const id of pinnedIds()) {
-    const at = shownPositions.get(id);
-    if (at !== undefined)
-      wanted.add(at);
-  }
-  return [...wanted].filter((at) => shownPositions.get(shownIds[at]) === at).sort((a, b) => a - b);
+  return [...wanted].sort((a, b) => a - b);
 }
 
 // The spacer number `index`, standing for `count` tabs not drawn. With the list's gap on each
@@ -287,10 +286,11 @@ function placeNodes(nodes) {
 }
 
 // Draws the tabs at `positions` (ascending) in list order, a spacer for every run of tabs between
-// them, and writes each drawn tab's state. The elements of tabs no longer drawn are dropped, each
-// handed to `dropping` first.
+// them, and writes each drawn tab's state; an id met twice is drawn at its first position. The
+// elements of tabs no longer drawn are dropped, each handed to `dropping` first.
 function draw(positions, geometry, dropping) {
-  const kept = new Set(positions.map((at) => shownIds[at]));
+  const kept = new Set();
+  const drawn = positions.filter((at) => !kept.has(shownIds[at]) && kept.add(shownIds[at]));
   for (const [id, tab] of tabElements) {
     if (kept.has(id))
       continue;
@@ -300,7 +300,7 @@ function draw(positions, geometry, dropping) {
   const nodes = [];
   let spacersUsed = 0;
   let next = 0;
-  for (const at of positions) {
+  for (const at of drawn) {
     if (at > next)
       nodes.push(spacer(spacersUsed++, at - next, geometry));
     nodes.push(tabFor(shownIds[at]).element);
@@ -309,10 +309,8 @@ function draw(positions, geometry, dropping) {
   if (next < shownIds.length)
     nodes.push(spacer(spacersUsed++, shownIds.length - next, geometry));
   placeNodes(nodes);
-  for (const at of positions) {
-    const id = shownIds[at];
-    updateTab(tabElements.get(id), shownRecords[at], id === shownSnapshot.active, at, shownIds.length);
-  }
+  for (const at of drawn)
+    updateTab(tabElements.get(shownIds[at]), shownRecords[at], at === activePosition, at, shownIds.length);
   drawnPositions = positions;
 }
 
@@ -344,41 +342,49 @@ function scrollActiveIntoView() {
 // Draws the tab `id` of the shown list wherever it lies and focuses it; the focus scrolls it into
 // view, and the view around it is drawn.
 function focusTab(id) {
-  if (!shownPositions.has(id))
+  const at = shownIds.indexOf(id);
+  if (at < 0)
     return;
-  focusTarget = id;
+  focusTarget = at;
   drawView();
   tabElements.get(id).select.focus();
   focusTarget = null;
   drawView();
 }
 
+// How the list of ids changed: null when it did not; otherwise whether few tabs came and went
+// (`few`), and when they did, which (`added`, `removed`: sets of ids).
+function listChange(before, after) {
+  const shorter = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < shorter && before[start] === after[start])
+    start += 1;
+  if (start === before.length && start === after.length)
+    return null;
+  let end = 0;
+  while (end < shorter - start && before[before.length - 1 - end] === after[after.length - 1 - end])
+    end += 1;
+  const gone = before.slice(start, before.length - end);
+  const come = after.slice(start, after.length - end);
+  if (Math.abs(gone.length - come.length) > ANIMATED_CHANGES_MAX || gone.length + come.length > CHANGED_SPAN_MAX)
+    return { few: false };
+  const goneIds = new Set(gone);
+  const comeIds = new Set(come);
+  const added = new Set(come.filter((id) => !goneIds.has(id)));
+  const removed = new Set(gone.filter((id) => !comeIds.has(id)));
+  return { few: added.size + removed.size <= ANIMATED_CHANGES_MAX, added, removed };
+}
+
 function renderTabs(snapshot) {
   const records = tabsOf(snapshot);
   const ids = records.map((record) => String(record.id));
-  const idList = ids.join(",");
-  const changed = idList !== lastIdList;
-  lastIdList = idList;
-  const previousPositions = shownPositions;
-  if (changed) {
-    shownPositions = new Map();
-    ids.forEach((id, at) => {
-      if (!shownPositions.has(id))
-        shownPositions.set(id, at);
-    });
-  }
+  const change = listChange(shownIds, ids);
   shownRecords = records;
   shownIds = ids;
+  activePosition = ids.indexOf(snapshot.active);
 
-  // How many tabs came and went, over the whole list.
-  let added = 0;
-  if (changed) {
-    for (const id of shownPositions.keys())
-      added += previousPositions.has(id) ? 0 : 1;
-  }
-  const removed = changed ? previousPositions.size - (shownPositions.size - added) : 0;
-  const animate = changed && !reducedMotion.matches && added + removed <= ANIMATED_CHANGES_MAX;
-  if (changed)
+  const animate = change !== null && change.few && !reducedMotion.matches;
+  if (change !== null)
     cancelTabAnimations();
   const before = animate ? measure(tabElements.keys()) : null;
   const listBefore = animate ? tabList.getBoundingClientRect() : null;
@@ -386,13 +392,13 @@ function renderTabs(snapshot) {
   // A drawn tab that left the list fades out where it was; one that is only out of view now goes.
   const geometry = listGeometry();
   draw(positionsToDraw(geometry), geometry, (id, element) => {
-    if (animate && !shownPositions.has(id) && inView(before.get(id), listBefore))
+    if (animate && change.removed.has(id) && inView(before.get(id), listBefore))
       fadeOutCopy(element, before.get(id));
     before?.delete(id);
   });
   scrollActiveIntoView();
   if (animate)
-    animateMoves(before, listBefore, [...tabElements.keys()].filter((id) => !previousPositions.has(id)));
+    animateMoves(before, listBefore, [...tabElements.keys()].filter((id) => change.added.has(id)));
 }
 
 // Keys anywhere in the bar: the tab shortcuts, from the table shared with the tab's pages
@@ -422,7 +428,7 @@ tabList.addEventListener("keydown", (event) => {
   const n = shownIds.length;
   if (n === 0)
     return;
-  const i = shownPositions.get(shownSnapshot.active) ?? -1;
+  const i = activePosition;
   const target = { Home: 0, End: n - 1, ArrowRight: (i + 1) % n, ArrowLeft: (i + n - 1) % n }[event.key];
   const id = shownIds[target];
   if (id === undefined)
