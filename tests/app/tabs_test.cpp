@@ -65,14 +65,36 @@ TEST_F(TabsTest, titles_are_escaped_and_other_characters_written_as_utf8) {
 }
 
 TEST_F(TabsTest, write_tab_list_follows_the_keys_already_written) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["revision"] = 3;
-    object["workspace_ready"] = false;
+    std::string object = R"({"revision":3,"workspace_ready":false)";
     write_tab_list(object, std::vector<TabRecord>{{"tab-0", "Quivra", false, 2}});
-    object["active"] = "tab-0";
-    object["confirm_close"] = true;
-    EXPECT_EQ(compact_json(object),
+    object += R"(,"active":"tab-0","confirm_close":true})";
+    EXPECT_EQ(object,
               R"({"revision":3,"workspace_ready":false,"tabs":[{"id":"tab-0","title":"Quivra","loading":false,"generation":2}],"active":"tab-0","confirm_close":true})");
+    std::string alone = "{";
+    write_tab_list(alone, {});
+    EXPECT_EQ(alone, R"({"tabs":[])");
+}
+
+// The writer lays the text out itself; every text in it reads as the JSON writer would escape it.
+TEST_F(TabsTest, the_snapshot_json_escapes_every_text_as_the_json_writer_does) {
+    std::string const texts[] = {
+        "",          "workspace-a", "Aba 7",   "a\"b",        "a\\b",     "a/b",         "\x7f",
+        "a\nb\tc",    std::string("\0x", 2), "\x1f",      "Relatórios", "😀 ✓",        "\xff\xfe",
+        "\xc3",      "<b>VIP</b>", "</script>", "tab-0\r\n",
+    };
+    for (auto const& text : texts) {
+        SCOPED_TRACE(nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        TabsSnapshot snapshot;
+        snapshot.revision = 9;
+        snapshot.tabs = {{text, text, true, 3}, {"tab-0", text, false, 0}};
+        snapshot.active = text;
+        nlohmann::ordered_json tabs = nlohmann::ordered_json::array();
+        for (auto const& tab : snapshot.tabs)
+            tabs.push_back({{"id", tab.id}, {"title", tab.title}, {"loading", tab.loading}, {"generation", tab.generation}});
+        nlohmann::ordered_json const document{
+            {"revision", 9}, {"workspace_ready", false}, {"tabs", tabs}, {"active", text}};
+        EXPECT_EQ(snapshot_json(snapshot), compact_json(document));
+    }
 }
 
 TEST_F(TabsTest, each_publication_raises_the_revision_by_one_and_emits_it_to_the_tab_bar) {
@@ -80,7 +102,7 @@ TEST_F(TabsTest, each_publication_raises_the_revision_by_one_and_emits_it_to_the
     ASSERT_TRUE(publish_tabs(*app));
     auto second = publish_tabs(*app);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->revision, 2u);
+    EXPECT_EQ(*second, 2u);
     auto emitted = host.emitted();
     ASSERT_EQ(emitted.size(), 2u);
     EXPECT_EQ(emitted[1], (EmittedEvent{"quivra", "desktop-tabs",
@@ -94,7 +116,7 @@ TEST_F(TabsTest, a_failed_emission_still_raises_the_revision_by_exactly_one) {
     EXPECT_EQ(published.error().text, "Não foi possível atualizar as abas");
     EXPECT_EQ(snapshot_tabs(*app)->revision, 1u);
     host.fail_emissions_to("quivra", false);
-    EXPECT_EQ(publish_tabs(*app)->revision, 2u);
+    EXPECT_EQ(*publish_tabs(*app), 2u);
 }
 
 TEST_F(TabsTest, replace_tabs_resets_generations_and_publishes_once) {

@@ -8,9 +8,6 @@
 #include "core/tab/main_window.h"
 #include "core/tab/tab_view.h"
 #include "core/update/update_check.h"
-#include "core/util/json_string.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -108,14 +105,10 @@ Result<void> run_shortcut(App& app, std::string_view label, std::string const& a
 }
 
 std::string tabs_action_result_json(TabsSnapshot const& snapshot) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["revision"] = snapshot.revision;
-    object["workspace_ready"] = snapshot.workspace_ready;
-    write_tab_list(object, snapshot.tabs);
-    object["active"] = snapshot.active;
+    std::string json;
     // No action of this program asks the tab bar for a close confirmation.
-    object["confirm_close"] = nullptr;
-    return compact_json(object);
+    write_tabs_snapshot(snapshot, json, "\"confirm_close\":null");
+    return json;
 }
 
 void on_menu_event(App& app, std::string_view item_id) {

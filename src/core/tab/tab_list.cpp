@@ -6,8 +6,6 @@
 #include "core/app/unicode_text.h"
 #include "core/util/json_string.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 namespace vrel {
@@ -33,36 +31,44 @@ bool is_tab_loading(App& app, std::string_view id, std::uint64_t generation) {
     return record != nullptr && record->generation == generation && record->loading;
 }
 
-Result<TabsSnapshot> publish_tabs(App& app) {
+Result<std::uint64_t> publish_tabs(App& app) {
     lock_order::assert_main_thread();
     {
         auto state = tabs_state(app).tab_state.lock();
         ++state->revision;
     }
-    // A second critical section: the copy may already carry a later publication's increment.
-    auto snapshot = TRY(snapshot_tabs(app));
+    // A second critical section: the text may already carry a later publication's increment. It is
+    // written from the state itself, which costs no more than a copy of a long list would.
     std::string payload;
-    write_tabs_snapshot(snapshot, payload);
+    std::uint64_t revision = 0;
+    {
+        auto state = tabs_state(app).tab_state.lock();
+        write_tabs_snapshot(*state, payload);
+        revision = state->revision;
+    }
     // No lock is held across the emission.
     if (!app.views().emit(ViewId::TabBar, TABS_EVENT, std::move(payload)))
         return fail(TABS_PUBLISH_FAILED);
-    return snapshot;
+    return revision;
 }
 
 // Only the id is copied: the list may be long.
 Result<std::string> active_tab(App& app) { return tabs_state(app).tab_state.lock()->active; }
 
 Result<void> replace_tabs(App& app, std::vector<FrontTab> const& tabs, std::string active, bool workspace_ready) {
+    // The new list is made before the lock is taken and the old one freed after it is released:
+    // inside it the two only change places.
+    std::vector<TabRecord> records;
+    records.reserve(tabs.size());
+    for (auto const& tab : tabs)
+        records.push_back(TabRecord{tab.id, tab.title, tab.loading, 0});
     {
         auto state = tabs_state(app).tab_state.lock();
-        std::vector<TabRecord> records;
-        records.reserve(tabs.size());
-        for (auto const& tab : tabs)
-            records.push_back(TabRecord{tab.id, tab.title, tab.loading, 0});
-        state->tabs = std::move(records);
+        std::swap(state->tabs, records);
         state->active = std::move(active);
         state->workspace_ready = workspace_ready;
     }
+    records.clear();
     TRY(publish_tabs(app));
     return {};
 }
@@ -89,26 +95,41 @@ bool mark_tab_loaded(App& app, std::string_view id) {
     return record != nullptr;
 }
 
-void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs) {
-    auto list = nlohmann::ordered_json::array();
+void write_tab_list(std::string& out, std::span<TabRecord const> tabs) {
+    if (!out.empty() && out.back() != '{')
+        out += ',';
+    out += "\"tabs\":[";
     for (auto const& tab : tabs) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        entry["id"] = tab.id;
-        entry["title"] = tab.title;
-        entry["loading"] = tab.loading;
-        entry["generation"] = tab.generation;
-        list.push_back(std::move(entry));
+        if (&tab != tabs.data())
+            out += ',';
+        out += "{\"id\":";
+        append_json_string(out, tab.id);
+        out += ",\"title\":";
+        append_json_string(out, tab.title);
+        out += tab.loading ? ",\"loading\":true,\"generation\":" : ",\"loading\":false,\"generation\":";
+        out += std::to_string(tab.generation);
+        out += '}';
     }
-    object["tabs"] = std::move(list);
+    out += ']';
 }
 
-void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["revision"] = snapshot.revision;
-    object["workspace_ready"] = snapshot.workspace_ready;
-    write_tab_list(object, snapshot.tabs);
-    object["active"] = snapshot.active;
-    out += compact_json(object);
+void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out, std::string_view more_members) {
+    // Room for the whole text at once: every record's texts and its keys.
+    std::size_t size = 128 + snapshot.active.size() + more_members.size();
+    for (auto const& tab : snapshot.tabs)
+        size += tab.id.size() + tab.title.size() + 64;
+    out.reserve(out.size() + size);
+    out += "{\"revision\":";
+    out += std::to_string(snapshot.revision);
+    out += snapshot.workspace_ready ? ",\"workspace_ready\":true" : ",\"workspace_ready\":false";
+    write_tab_list(out, snapshot.tabs);
+    out += ",\"active\":";
+    append_json_string(out, snapshot.active);
+    if (!more_members.empty()) {
+        out += ',';
+        out += more_members;
+    }
+    out += '}';
 }
 
 Result<std::string> tabs_snapshot(App& app, std::string_view, NoArguments) {

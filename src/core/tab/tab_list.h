@@ -18,8 +18,6 @@
 #include "core/tab/front_snapshot.h"
 #include "core/util/result.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,10 +75,11 @@ TabRecord* find_record(TabsState& state, std::string_view id);
 bool has_tab_record(App&, std::string_view id);
 bool is_tab_loading(App&, std::string_view id, std::uint64_t generation);
 
-// Main thread. Raises the revision (one critical section), copies the state (a second one) and
-// emits the snapshot as "desktop-tabs" to the tab bar with no lock held. The revision stays raised
-// when the emission fails ("Não foi possível atualizar as abas"). Returns the emitted snapshot.
-Result<TabsSnapshot> publish_tabs(App&);
+// Main thread. Raises the revision (one critical section), writes the snapshot's JSON text from
+// the state (a second one) and emits it as "desktop-tabs" to the tab bar with no lock held. The
+// revision stays raised when the emission fails ("Não foi possível atualizar as abas"). Returns the
+// emitted snapshot's revision.
+Result<std::uint64_t> publish_tabs(App&);
 
 // Any thread. The active id of a fresh snapshot.
 Result<std::string> active_tab(App&);
@@ -101,13 +100,16 @@ Result<void> set_tab_title(App&, std::string_view id, std::string_view title);
 // when the list holds no record `id`. Publishes nothing.
 bool mark_tab_loaded(App&, std::string_view id);
 
-// Appends {"revision":…,"workspace_ready":…,"tabs":[…],"active":"…"} to `out`.
-void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out);
+// Appends {"revision":…,"workspace_ready":…,"tabs":[…],"active":"…"} to `out`; with
+// `more_members` (JSON text of members, e.g. "\"confirm_close\":null"), those after "active".
+// The text is written straight into `out`: a list of many thousand tabs is published on the main
+// thread, and a document tree of it would cost many times the text.
+void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out, std::string_view more_members = {});
 
-// Adds the key "tabs" with one object per record, keys "id", "title", "loading", "generation",
-// after whatever keys `object` already holds (shared with the tabs_action result, which adds
-// "confirm_close" after "active").
-void write_tab_list(nlohmann::ordered_json& object, std::span<TabRecord const> tabs);
+// Appends the member "tabs" with one object per record, keys "id", "title", "loading",
+// "generation", to the object whose text `out` ends with: after a comma when the object holds
+// members already (when `out` does not end with its "{").
+void write_tab_list(std::string& out, std::span<TabRecord const> tabs);
 
 // The command tabs_snapshot: the tab bar reads the tab list, the snapshot JSON, the revision
 // untouched. Its caller check, ensure_local_bar, runs before it. Worker; nothing on the main thread.

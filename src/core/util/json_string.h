@@ -15,6 +15,10 @@ namespace vrel {
 
 std::string json_string(std::string_view text);
 
+// Appends json_string(text) to `out`. A text of printable ASCII without a quote or a backslash
+// (the usual id or title) needs no escaping and is copied as it is, without a document of its own.
+void append_json_string(std::string& out, std::string_view text);
+
 // A document as compact JSON text with its members in insertion order, escaped as above: the
 // writers whose peers or files fix the order of the keys build an ordered_json in that order.
 std::string compact_json(nlohmann::ordered_json const& document);
