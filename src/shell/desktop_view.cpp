@@ -321,14 +321,35 @@ bool DesktopView::listens_to(std::string_view event) const {
     return false;
 }
 
-void DesktopView::emit(std::string const& event, std::string const& payload_json) {
+namespace {
+
+// The payload as a GVariant string that holds the text itself, neither copied nor checked again: a
+// tab list's payload may be megabytes long and is emitted on the main thread. A trusted GVariant
+// string must be UTF-8 with its NUL, which the checked text is; a text that is not UTF-8 is no JSON
+// text of ours and gives none.
+GVariant* payload_variant(std::string&& payload_json) {
+    if (!g_utf8_validate_len(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr))
+        return nullptr;
+    auto* text = new std::string(std::move(payload_json));
+    glib::GBytesPtr bytes(g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                                     [](gpointer owned) { delete static_cast<std::string*>(owned); },
+                                                     text));
+    return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE);
+}
+
+} // namespace
+
+void DesktopView::emit(std::string const& event, std::string payload_json) {
     assert_main_thread();
     if (!listens_to(event))
+        return;
+    GVariant* payload = payload_variant(std::move(payload_json));
+    if (payload == nullptr)
         return;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payload", payload);
     GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
     webkit_web_view_call_async_javascript_function(m_view.get(), scripts::DELIVER_EVENT_JS, -1, arguments, BRIDGE_WORLD,
                                                    "vrel-desktop-event.js", nullptr, nullptr, nullptr);

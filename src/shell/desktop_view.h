@@ -99,9 +99,10 @@ public:
     // after the page-facing channel.
     void add_initialization_script(std::string const& source);
 
-    // Delivers `event` with the payload (JSON text) to the top frame's listeners, when the
-    // document there listens to it; otherwise does nothing.
-    void emit(std::string const& event, std::string const& payload_json);
+    // Delivers `event` with the payload (JSON text, UTF-8) to the top frame's listeners, when the
+    // document there listens to it; otherwise does nothing. The payload's text is handed to WebKit
+    // as it is, without a copy.
+    void emit(std::string const& event, std::string payload_json);
     bool listens_to(std::string_view event) const;
 
 private:

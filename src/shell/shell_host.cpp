@@ -171,7 +171,7 @@ Result<void> ShellHost::focus(ViewId view) {
 }
 
 Result<void> ShellHost::emit(ViewId view, std::string_view event, std::string payload_json) {
-    return with_view(view, [&](DesktopView& found) { found.emit(std::string(event), payload_json); });
+    return with_view(view, [&](DesktopView& found) { found.emit(std::string(event), std::move(payload_json)); });
 }
 
 void ShellHost::evaluate_script(ViewId view, std::string script,

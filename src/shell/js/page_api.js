@@ -28,6 +28,8 @@
     const stringify = JSON.stringify;
     const parse = JSON.parse;
     const StringType = String;
+    const indexOf = String.prototype.indexOf;
+    const slice = String.prototype.slice;
     const CustomEventType = CustomEvent;
     const PromiseType = Promise;
     const MapType = Map;
@@ -71,20 +73,23 @@
             waiting.reject(typeof reply.error === 'string' ? reply.error : String(reply.error));
     });
 
+    // A delivery's detail: the event name, a line feed, the payload's JSON text.
     listen.call(target, DELIVERY_EVENT, (event) => {
         const text = detailOf(event);
         if (text === null)
             return;
-        let delivery;
+        const end = indexOf.call(text, '\n');
+        if (end < 0)
+            return;
+        const name = slice.call(text, 0, end);
         let payload;
         try {
-            delivery = parse(text);
-            payload = parse(delivery.payload);
+            payload = parse(slice.call(text, end + 1));
         } catch {
             return;
         }
         for (const [, entry] of handlers) {
-            if (entry.event !== delivery.event)
+            if (entry.event !== name)
                 continue;
             try {
                 entry.handler(payload);
