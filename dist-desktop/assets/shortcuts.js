@@ -3,6 +3,9 @@
 // then calls tabShortcutAction; the build embeds the same file into the program, which puts it
 // inside the tab's script (src/core/tab/js/tab_init.js), where the name stays local and the web
 // system's window gets nothing. Hence: one declaration only, and ASCII only.
+// The desktop's table of tab actions (src/core/tab/tab_actions.cpp) gives each action its key
+// too, for the tab menu, and accepts a tab_shortcut only for an action that has one: the two
+// tables agree, and the tests hold them to it.
 const tabShortcutAction = (() => {
     'use strict';
 

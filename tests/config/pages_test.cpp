@@ -2,6 +2,7 @@
 #include "sha256_source.h"
 
 #include "core/config/context.h"
+#include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"
 #include "core/config/pages.h"
 #include "core/config/security_policy.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +76,24 @@ TEST(PageTable, the_tab_bar_and_the_tabs_script_share_one_shortcut_table) {
     EXPECT_EQ(vrel::tab_init_script().find("VREL_TAB_SHORTCUTS;"), std::string::npos);
     EXPECT_TRUE(std::ranges::all_of(table, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         << "the tab's script takes the table as bytes: ASCII only";
+}
+
+// The page script keeps its own copy of the keys of the desktop's table of tab actions: it asks
+// for the actions that the table gives a key, and for no other (the desktop refuses a shortcut
+// without one).
+TEST(PageTable, the_shortcut_table_asks_for_exactly_the_actions_that_the_desktop_gives_a_key) {
+    std::string const table = source_of("/assets/shortcuts.js");
+    std::regex const rule_action(R"((?:action|shifted): '([^']*)')");
+    std::set<std::string> asked;
+    for (auto match = std::sregex_iterator(table.begin(), table.end(), rule_action); match != std::sregex_iterator();
+         ++match)
+        asked.insert((*match)[1].str());
+    std::set<std::string> keyed;
+    for (auto const& action : vrel::tab_actions())
+        if (!action.key.empty())
+            keyed.insert(std::string(action.name));
+    EXPECT_EQ(asked, keyed);
+    EXPECT_FALSE(keyed.empty());
 }
 
 TEST(PageTable, script_hashes_recompute_from_the_scripts_in_their_order) {

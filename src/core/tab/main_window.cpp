@@ -3,7 +3,9 @@
 #include "core/app/lock_order_check.h"
 #include "core/app/show_message.h"
 #include "core/app/states.h"
+#include "core/tab/tab_actions.h"
 
+#include <string>
 #include <vector>
 
 namespace vrel {
@@ -56,14 +58,12 @@ Result<void> toggle_fullscreen(App& app) {
 }
 
 std::vector<MenuItem> tab_menu_items() {
-    return {
-        MenuItem{"desktop-back", "Voltar", "Alt+Left"},
-        MenuItem{"desktop-forward", "Avançar", "Alt+Right"},
-        MenuItem{"desktop-reload", "Atualizar aba", "Ctrl+R"},
-        MenuItem{"desktop-home", "Início", ""},
-        MenuItem{"desktop-fullscreen", "Tela cheia", "F11"},
-        MenuItem{"desktop-update", "Verificar atualização…", ""},
-    };
+    std::vector<MenuItem> items;
+    for (auto const& action : tab_actions())
+        if (!action.menu_text.empty())
+            items.push_back(MenuItem{std::string(MENU_ITEM_PREFIX).append(action.name), std::string(action.menu_text),
+                                     std::string(action.key)});
+    return items;
 }
 
 Result<void> pop_up_tab_menu(App& app) {

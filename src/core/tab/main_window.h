@@ -47,8 +47,8 @@ Result<void> minimize_main_window(App&);
 Result<void> toggle_maximized(App&);
 Result<void> toggle_fullscreen(App&);
 
-// The six items of the tab menu, in order: back, forward, reload, home, fullscreen, update. A
-// chosen item's id is "desktop-" followed by its action.
+// The items of the tab menu: the tab actions that have a menu text, in the order of tab_actions,
+// each with its key as its accelerator. A chosen item's id is "desktop-" followed by its action.
 std::vector<MenuItem> tab_menu_items();
 
 // Pops the tab menu up over the main window. Fails with MENU_UNAVAILABLE, WINDOW_UNAVAILABLE or

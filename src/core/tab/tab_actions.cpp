@@ -17,38 +17,12 @@ namespace vrel {
 
 namespace {
 
-// The actions that belong to the workspace page while it is connected.
-constexpr auto FORWARDED_ACTIONS = std::to_array<std::string_view>(
-    {"new", "next", "previous", "back", "forward", "reload", "home", "quit", "close", "activate"});
-constexpr auto SHORTCUT_ACTIONS =
-    std::to_array<std::string_view>({"new", "next", "previous", "back", "forward", "reload", "close", "fullscreen"});
-constexpr auto MENU_ACTIONS =
-    std::to_array<std::string_view>({"back", "forward", "reload", "home", "fullscreen", "update"});
-
-template <std::size_t N> bool is_one_of(std::array<std::string_view, N> const& names, std::string_view name) {
-    return std::ranges::find(names, name) != names.end();
+Result<void> start_visible_update_check(App& app) {
+    start_update_check(app, UpdateMode::Visible);
+    return {};
 }
 
-// The actions the desktop carries out itself, on the main window, once the target view exists.
-Result<void> run_local_action(App& app, std::string_view action) {
-    auto const owner = workspace_owner(app);
-    auto const target = owner ? std::string(view_label(*owner)) : TRY(active_tab(app));
-    if (!tab_record_view(app, target))
-        return fail(TAB_VIEW_UNAVAILABLE);
-    if (action == "minimize")
-        return minimize_main_window(app);
-    if (action == "maximize")
-        return toggle_maximized(app);
-    if (action == "fullscreen")
-        return toggle_fullscreen(app);
-    if (action == "update") {
-        start_update_check(app, UpdateMode::Visible);
-        return {};
-    }
-    return fail(ACTION_UNKNOWN);
-}
-
-Result<void> start_first_tab(App& app) {
+Result<void> start_first_tab(App& app, std::optional<std::string> const&) {
     auto const snapshot = TRY(snapshot_tabs(app));
     if (!snapshot.tabs.empty())
         return fail(WINDOW_ALREADY_STARTED);
@@ -56,32 +30,80 @@ Result<void> start_first_tab(App& app) {
     return create_first_tab(app, std::move(address));
 }
 
-Result<void> route_bar_action(App& app, std::string const& action, std::optional<std::string> const& id) {
-    bool const connected = workspace_state(app).connected.load();
-    if (connected && is_one_of(FORWARDED_ACTIONS, action))
-        return send_workspace_action(app, action, id);
-    if (action == "start")
-        return start_first_tab(app);
-    // Nobody would answer a "quit" before the web system connects: the bar's close button then
-    // closes the window, as "close" does.
-    if (!connected && (action == "close" || action == "quit"))
-        return close_main_window(app);
-    if (!connected && action == "activate") {
-        if (!id)
-            return fail(TAB_ID_MISSING);
-        return activate_tab(app, *id);
-    }
-    return run_tab_action(app, action);
+// Nobody would answer a "quit" before the web system connects: the bar's close button then closes
+// the window, as "close" does.
+Result<void> close_from_bar(App& app, std::optional<std::string> const&) { return close_main_window(app); }
+
+Result<void> activate_from_bar(App& app, std::optional<std::string> const& id) {
+    if (!id)
+        return fail(TAB_ID_MISSING);
+    return activate_tab(app, *id);
+}
+
+using enum TabActionRoute;
+
+constexpr auto TAB_ACTIONS = std::to_array<TabAction>({
+    {"new", Forwarded, nullptr, nullptr, "Ctrl+T", ""},
+    {"next", Forwarded, nullptr, nullptr, "Ctrl+Tab", ""},
+    {"previous", Forwarded, nullptr, nullptr, "Ctrl+Shift+Tab", ""},
+    {"back", Forwarded, nullptr, nullptr, "Alt+Left", "Voltar"},
+    {"forward", Forwarded, nullptr, nullptr, "Alt+Right", "Avançar"},
+    {"reload", Forwarded, nullptr, nullptr, "Ctrl+R", "Atualizar aba"},
+    {"home", Forwarded, nullptr, nullptr, "", "Início"},
+    {"quit", Forwarded, nullptr, close_from_bar, "", ""},
+    {"close", Forwarded, nullptr, close_from_bar, "Ctrl+W", ""},
+    {"activate", ForwardedFromBar, nullptr, activate_from_bar, "", ""},
+    {"start", BarOnly, nullptr, start_first_tab, "", ""},
+    {"menu", Menu, pop_up_tab_menu, nullptr, "", ""},
+    {"minimize", Local, minimize_main_window, nullptr, "", ""},
+    {"maximize", Local, toggle_maximized, nullptr, "", ""},
+    {"fullscreen", Local, toggle_fullscreen, nullptr, "F11", "Tela cheia"},
+    {"update", Local, start_visible_update_check, nullptr, "", "Verificar atualização…"},
+});
+
+// The actions the desktop carries out itself, on the main window, once the target view exists;
+// any other name is unknown, but only after that.
+Result<void> run_local_action(App& app, TabAction const* action) {
+    auto const owner = workspace_owner(app);
+    auto const target = owner ? std::string(view_label(*owner)) : TRY(active_tab(app));
+    if (!tab_record_view(app, target))
+        return fail(TAB_VIEW_UNAVAILABLE);
+    if (action == nullptr || action->route != Local)
+        return fail(ACTION_UNKNOWN);
+    return action->run(app);
+}
+
+bool forwarded_from_bar(TabAction const& action) {
+    return action.route == Forwarded || action.route == ForwardedFromBar;
+}
+
+Result<void> route_bar_action(App& app, std::string const& name, std::optional<std::string> const& id) {
+    auto const* action = find_tab_action(name);
+    if (action == nullptr)
+        return run_tab_action(app, name);
+    if (forwarded_from_bar(*action) && workspace_state(app).connected.load())
+        return send_workspace_action(app, name, id);
+    if (action->on_bar != nullptr)
+        return action->on_bar(app, id);
+    return run_tab_action(app, name);
 }
 
 } // namespace
 
-Result<void> run_tab_action(App& app, std::string_view action) {
+std::span<TabAction const> tab_actions() { return TAB_ACTIONS; }
+
+TabAction const* find_tab_action(std::string_view name) {
+    auto const found = std::ranges::find(TAB_ACTIONS, name, &TabAction::name);
+    return found == TAB_ACTIONS.end() ? nullptr : &*found;
+}
+
+Result<void> run_tab_action(App& app, std::string_view name) {
     lock_order::assert_main_thread();
-    if (action == "menu")
-        return pop_up_tab_menu(app);
-    if (is_one_of(FORWARDED_ACTIONS, action) && action != "activate")
-        return send_workspace_action(app, action);
+    auto const* action = find_tab_action(name);
+    if (action != nullptr && action->route == Menu)
+        return action->run(app);
+    if (action != nullptr && action->route == Forwarded)
+        return send_workspace_action(app, name);
     return run_local_action(app, action);
 }
 
@@ -99,7 +121,8 @@ Result<void> run_shortcut(App& app, std::string_view label, std::string const& a
         if (TRY(active_tab(app)) != label)
             return fail(SHORTCUT_NOT_AUTHORIZED);
     }
-    if (!is_one_of(SHORTCUT_ACTIONS, action))
+    // Only the actions that the pages have a key for.
+    if (auto const* shortcut = find_tab_action(action); shortcut == nullptr || shortcut->key.empty())
         return fail(SHORTCUT_NOT_AUTHORIZED);
     return run_on_main_thread(app, [&] { return run_tab_action(app, action); });
 }
@@ -122,7 +145,7 @@ void on_menu_event(App& app, std::string_view item_id) {
 }
 
 void run_menu_action(App& app, std::string action) {
-    if (!is_one_of(MENU_ACTIONS, action))
+    if (auto const* item = find_tab_action(action); item == nullptr || item->menu_text.empty())
         return show_message(app, ACTION_UNKNOWN, MessageKind::Error);
     Result<void> result;
     {

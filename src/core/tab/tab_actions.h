@@ -13,6 +13,7 @@
 #include "core/util/result.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,45 @@ inline constexpr char SHORTCUT_NOT_AUTHORIZED[] = "Atalho não autorizado";
 inline constexpr char WINDOW_ALREADY_STARTED[] = "A janela já iniciou";
 inline constexpr char TAB_ID_MISSING[] = "Aba ausente";
 inline constexpr char MENU_ITEM_PREFIX[] = "desktop-";
+
+// Where a tab action goes, whichever way it came in.
+enum class TabActionRoute {
+    // To the workspace page (send_workspace_action): the bar's with its tab id while the web system
+    // is connected; a shortcut's or a menu item's without id, refused while it is not.
+    Forwarded,
+    // To the workspace page from the bar while the web system is connected, and from nowhere else.
+    ForwardedFromBar,
+    // The bar's own, connected or not.
+    BarOnly,
+    // Pops up the tab menu.
+    Menu,
+    // Carried out by the desktop on the main window, once the target view exists.
+    Local,
+};
+
+// One tab action, the one place that names it: where it goes, what the desktop does with it
+// itself, and how a person reaches it besides the bar.
+struct TabAction {
+    std::string_view name;
+    TabActionRoute route;
+    // What run_tab_action does itself: for Local and Menu; null otherwise.
+    Result<void> (*run)(App&);
+    // What the bar's action does, with the bar's tab id, where it is not forwarded (while the web
+    // system is not connected; BarOnly always). Null: run_tab_action does it.
+    Result<void> (*on_bar)(App&, std::optional<std::string> const& id);
+    // The key that the pages turn into this action ("Ctrl+Shift+Tab", "F11"): tab_shortcut
+    // accepts only actions that have one, and the menu item shows it as its accelerator. The pages
+    // keep their own copy of these keys (dist-desktop/assets/shortcuts.js). Empty: none.
+    std::string_view key;
+    // The text of its tab menu item, whose id is MENU_ITEM_PREFIX and the name. Empty: no item.
+    std::string_view menu_text;
+};
+
+// Every tab action, the tab menu's items in the menu's order.
+std::span<TabAction const> tab_actions();
+
+// The action named `name` exactly, or null.
+TabAction const* find_tab_action(std::string_view name);
 
 // Main thread, inside a step whose worker holds the `action_lock`. "menu" pops up the tab menu;
 // the tab actions are forwarded to the workspace page without id; minimize, maximize, fullscreen
