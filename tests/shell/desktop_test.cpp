@@ -9,6 +9,7 @@
 #include "core/app/setup.h"
 #include "core/channel/command_table.h"
 #include "core/config/context.h"
+#include "core/tab/tab_actions.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 #include "core/util/origin.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +68,37 @@ std::vector<GtkWidget*> message_dialogs() {
 ChildViewOptions tab_view_options(std::string initialization_script = "") {
     return ChildViewOptions{ViewId::Tab, "vrel://localhost/recovery.html", std::nullopt,
                             std::move(initialization_script)};
+}
+
+// A key as the tab menu shows it ("Ctrl+T", "Ctrl+Shift+Tab", "Alt+Left", "F11") as the
+// KeyboardEventInit of its press.
+Json keyboard_event(std::string_view keys) {
+    Json event = Json::object();
+    for (auto plus = keys.find('+'); plus != std::string_view::npos; plus = keys.find('+')) {
+        auto const modifier = keys.substr(0, plus);
+        if (modifier == "Ctrl")
+            event["ctrlKey"] = true;
+        else if (modifier == "Shift")
+            event["shiftKey"] = true;
+        else if (modifier == "Alt")
+            event["altKey"] = true;
+        else
+            ADD_FAILURE() << "no such modifier: " << modifier;
+        keys.remove_prefix(plus + 1);
+    }
+    std::string key(keys);
+    if (key.size() == 1) {
+        char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        auto const shown = event.contains("shiftKey") ? letter : static_cast<char>(std::tolower(letter));
+        event["key"] = std::string(1, shown);
+        event["code"] = std::string("Key") + letter;
+        return event;
+    }
+    if (key == "Left" || key == "Right")
+        key = "Arrow" + key;
+    event["key"] = key;
+    event["code"] = key;
+    return event;
 }
 
 // Runs `work` on a thread of its own, as a command body would, while the main loop goes on.
@@ -196,6 +229,48 @@ protected:
     }
 
     std::uint64_t m_revision = 100;
+
+    // The bar, and the tab view with the tab's script at the web system's origin, both loaded;
+    // their tab actions and shortcuts are recorded, not carried out.
+    void open_bar_and_tab_for_keys() {
+        m_take_tab_actions = true;
+        start();
+        ASSERT_TRUE(wait_until_loaded(bar()));
+        ASSERT_TRUE(m_host.create_child_view(tab_view_options(tab_init_script())));
+        auto* tab = m_shell->find_view(ViewId::Tab);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(wait_until_loaded(*tab));
+        webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
+        ASSERT_TRUE(run_until([&] {
+            return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
+        }));
+    }
+
+    // The tab actions that a key press in `view` asked for. Each press is followed by F11, whose
+    // action marks where the press's own actions end.
+    std::vector<std::string> press(WebKitWebView* view, Json const& key) {
+        m_tab_actions.clear();
+        call_script(view, "press_key.js", {{"key", key.dump()}});
+        call_script(view, "press_key.js", {{"key", Json{{"key", "F11"}, {"code", "F11"}}.dump()}});
+        EXPECT_TRUE(run_until([&] { return !m_tab_actions.empty() && m_tab_actions.back().find("fullscreen") != std::string::npos; }));
+        if (m_tab_actions.empty())
+            return {};
+        return std::vector<std::string>(m_tab_actions.begin(), m_tab_actions.end() - 1);
+    }
+
+    // A press of `key` asks for `action` (nullptr: for none) in the bar and in the tab alike: the
+    // bar's tabs_action (a "close" names its shown tab, none here) and the tab's tab_shortcut.
+    void expect_both_pages_ask_for(Json const& key, char const* action) {
+        using Lines = std::vector<std::string>;
+        auto const args = action ? Json{{"action", action}} : Json();
+        auto const bar_args =
+            action && std::string_view(action) == "close" ? Json{{"action", "close"}, {"id", ""}} : args;
+        EXPECT_EQ(press(bar().web_view(), key), action ? Lines{"quivra tabs_action " + bar_args.dump()} : Lines{})
+            << key;
+        EXPECT_EQ(press(m_shell->find_view(ViewId::Tab)->web_view(), key),
+                  action ? Lines{"tab-0 tab_shortcut " + args.dump()} : Lines{})
+            << key;
+    }
 
     // Set before start(): the tab actions and shortcuts of the pages ("start" aside) are recorded
     // as "<label> <command> <arguments>" and answered null instead of being carried out.
@@ -453,17 +528,7 @@ TEST_F(Desktop, AChildViewFillsTheWindowBelowTheBarRunsItsInitializationScriptAn
 // The bar's keys and the tab's keys follow one table: each key press below becomes the same action
 // in both pages (the bar closes its shown tab by id), or none in either.
 TEST_F(Desktop, TheBarAndTheTabTurnTheSameKeysIntoTheSameActions) {
-    m_take_tab_actions = true;
-    start();
-    ASSERT_TRUE(wait_until_loaded(bar()));
-    ASSERT_TRUE(m_host.create_child_view(tab_view_options(tab_init_script())));
-    auto* tab = m_shell->find_view(ViewId::Tab);
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(wait_until_loaded(*tab));
-    webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
-    ASSERT_TRUE(run_until([&] {
-        return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
-    }));
+    ASSERT_NO_FATAL_FAILURE(open_bar_and_tab_for_keys());
 
     struct Case {
         Json key; // KeyboardEventInit
@@ -487,25 +552,24 @@ TEST_F(Desktop, TheBarAndTheTabTurnTheSameKeysIntoTheSameActions) {
         {{{"key", "t"}, {"code", "KeyT"}}, nullptr},
         {{{"key", "ArrowLeft"}, {"code", "ArrowLeft"}}, nullptr},
     };
-    // Each press is followed by F11, whose action marks where the press's own actions end.
-    auto const press = [&](WebKitWebView* view, Json const& key) {
-        m_tab_actions.clear();
-        call_script(view, "press_key.js", {{"key", key.dump()}});
-        call_script(view, "press_key.js", {{"key", Json{{"key", "F11"}, {"code", "F11"}}.dump()}});
-        EXPECT_TRUE(run_until([&] { return !m_tab_actions.empty() && m_tab_actions.back().find("fullscreen") != std::string::npos; }));
-        return std::vector<std::string>(m_tab_actions.begin(), m_tab_actions.end() - 1);
-    };
-    for (auto const& test : cases) {
-        using Lines = std::vector<std::string>;
-        auto const action = test.action ? Json{{"action", test.action}} : Json();
-        auto const bar_args = test.action && std::string_view(test.action) == "close"
-                                  ? Json{{"action", "close"}, {"id", ""}}
-                                  : action;
-        EXPECT_EQ(press(bar().web_view(), test.key), test.action ? Lines{"quivra tabs_action " + bar_args.dump()} : Lines{})
-            << test.key;
-        EXPECT_EQ(press(tab->web_view(), test.key), test.action ? Lines{"tab-0 tab_shortcut " + action.dump()} : Lines{})
-            << test.key;
+    for (auto const& test : cases)
+        expect_both_pages_ask_for(test.key, test.action);
+}
+
+// The page script keeps its own copy of the keys of the desktop's table of tab actions; the two
+// agree: the key that the table gives an action (the one the tab menu shows beside it) asks for
+// that action, in the bar and in the tab alike.
+TEST_F(Desktop, EachKeyOfTheDesktopsTableOfTabActionsAsksForItsActionInTheBarAndInTheTab) {
+    ASSERT_NO_FATAL_FAILURE(open_bar_and_tab_for_keys());
+    std::size_t keys = 0;
+    for (auto const& action : tab_actions()) {
+        if (action.key.empty())
+            continue;
+        ++keys;
+        SCOPED_TRACE(std::string(action.key) + " " + std::string(action.name));
+        expect_both_pages_ask_for(keyboard_event(action.key), std::string(action.name).c_str());
     }
+    EXPECT_EQ(keys, 8U);
 }
 
 // A list that changes a lot at once is drawn at once: no tab of it is animated, and no copy of a
