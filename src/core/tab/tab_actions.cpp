@@ -42,6 +42,8 @@ Result<void> activate_from_bar(App& app, std::optional<std::string> const& id) {
 
 using enum TabActionRoute;
 
+// Every tab action, once. Those with a menu text are the tab menu's items, in this order; those
+// with a key are the shortcuts, whose keys the pages' own table repeats.
 constexpr auto TAB_ACTIONS = std::to_array<TabAction>({
     {"new", Forwarded, nullptr, nullptr, "Ctrl+T", ""},
     {"next", Forwarded, nullptr, nullptr, "Ctrl+Tab", ""},
@@ -60,6 +62,12 @@ constexpr auto TAB_ACTIONS = std::to_array<TabAction>({
     {"fullscreen", Local, toggle_fullscreen, nullptr, "F11", "Tela cheia"},
     {"update", Local, start_visible_update_check, nullptr, "", "Verificar atualização…"},
 });
+
+// The action named `name` exactly, or null.
+TabAction const* find_tab_action(std::string_view name) {
+    auto const found = std::ranges::find(TAB_ACTIONS, name, &TabAction::name);
+    return found == TAB_ACTIONS.end() ? nullptr : &*found;
+}
 
 // The actions the desktop carries out itself, on the main window, once the target view exists;
 // any other name is unknown, but only after that.
@@ -91,11 +99,6 @@ Result<void> route_bar_action(App& app, std::string const& name, std::optional<s
 } // namespace
 
 std::span<TabAction const> tab_actions() { return TAB_ACTIONS; }
-
-TabAction const* find_tab_action(std::string_view name) {
-    auto const found = std::ranges::find(TAB_ACTIONS, name, &TabAction::name);
-    return found == TAB_ACTIONS.end() ? nullptr : &*found;
-}
 
 Result<void> run_tab_action(App& app, std::string_view name) {
     lock_order::assert_main_thread();

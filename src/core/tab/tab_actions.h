@@ -65,9 +65,6 @@ struct TabAction {
 // Every tab action, the tab menu's items in the menu's order.
 std::span<TabAction const> tab_actions();
 
-// The action named `name` exactly, or null.
-TabAction const* find_tab_action(std::string_view name);
-
 // Main thread, inside a step whose worker holds the `action_lock`. "menu" pops up the tab menu;
 // the tab actions are forwarded to the workspace page without id; minimize, maximize, fullscreen
 // and update act on the main window, the one window of the program, once the target view (the
