@@ -230,13 +230,10 @@ protected:
 
     std::uint64_t m_revision = 100;
 
-    // The bar, and the tab view with the tab's script at the web system's origin, both loaded;
-    // their tab actions and shortcuts are recorded, not carried out.
-    void open_bar_and_tab_for_keys() {
-        m_take_tab_actions = true;
-        start();
-        ASSERT_TRUE(wait_until_loaded(bar()));
-        ASSERT_TRUE(m_host.create_child_view(tab_view_options(tab_init_script())));
+    // Creates the tab view with `initialization_script` and loads a page of the web system's origin
+    // in it; returns once that page has loaded.
+    void open_web_system_tab(std::string initialization_script = "") {
+        ASSERT_TRUE(m_host.create_child_view(tab_view_options(std::move(initialization_script))));
         auto* tab = m_shell->find_view(ViewId::Tab);
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(wait_until_loaded(*tab));
@@ -244,6 +241,15 @@ protected:
         ASSERT_TRUE(run_until([&] {
             return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
         }));
+    }
+
+    // The bar, and the tab view with the tab's script at the web system's origin, both loaded;
+    // their tab actions and shortcuts are recorded, not carried out.
+    void open_bar_and_tab_for_keys() {
+        m_take_tab_actions = true;
+        start();
+        ASSERT_TRUE(wait_until_loaded(bar()));
+        ASSERT_NO_FATAL_FAILURE(open_web_system_tab(tab_init_script()));
     }
 
     // The tab actions that a key press in `view` asked for. Each press is followed by F11, whose
@@ -755,14 +761,8 @@ TEST_F(Desktop, TheSessionCommandsAnswerTheWebSystemsTabThroughTheWholeChannel) 
     start();
     ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window())); }));
     secret::install_session_protection(*m_app, m_folder.path() / "data");
-    ASSERT_TRUE(m_host.create_child_view(tab_view_options()));
+    ASSERT_NO_FATAL_FAILURE(open_web_system_tab());
     auto* tab = m_shell->find_view(ViewId::Tab);
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(wait_until_loaded(*tab));
-    webkit_web_view_load_html(tab->web_view(), "<!doctype html><title>Quivra</title>", "https://quivra.vrel.com.br/app");
-    ASSERT_TRUE(run_until([&] {
-        return tab->committed_url() == "https://quivra.vrel.com.br/app" && !webkit_web_view_is_loading(tab->web_view());
-    }));
     auto call = [&](std::string const& command, Json const& args = Json::object()) {
         return Json::parse(
             call_script(tab->web_view(), "invoke.js", {{"command", command}, {"args", args.dump()}}));
