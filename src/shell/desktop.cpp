@@ -3,6 +3,7 @@
 #include "core/app/app.h"
 #include "core/app/app_events.h"
 #include "core/app/setup.h"
+#include "core/tab/tab_view.h"
 #include "core/util/fatal.h"
 #include "platform/audio_helper/spawned_audio_helper.h"
 #include "platform/secret/session_protection.h"
@@ -102,6 +103,7 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     options.pages = configured_page_server(desktop->configuration);
     options.routing = app_routing(*desktop->app);
     options.prefetch_host = std::string(QUIVRA_HOST);
+    options.tab_view = first_tab_view_options(*desktop->app);
     options.events = desktop->events.get();
     desktop->shell = DesktopShell::create(std::move(options));
     desktop->host.attach(*desktop->shell);

@@ -38,12 +38,33 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
                            shell->m_events, [self] { self->handle_main_window_gone(); });
     shell->watch_commits(shell->m_main_window->tab_bar());
     shell->m_main_window->tab_bar().load(LOCAL_INDEX_URL);
-    // A web process takes longer to start than the bar takes to load and ask for the tab: the
-    // tab's starts now, beside the bar's, and waits unseen until the bar's "start".
-    shell->m_warm_tab = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, ViewId::Tab);
-    shell->m_warm_tab->warm_up();
-    shell->m_main_window->hold_child_view(*shell->m_warm_tab);
+    if (options.tab_view)
+        shell->warm_tab_view(std::move(*options.tab_view));
     return shell;
+}
+
+// A web process takes longer to start than the bar takes to load and ask for the tab, and a view
+// draws its first frame long after it is shown: the tab's view starts now, beside the bar's, shown
+// where the tab will be, so that its page is on screen when the bar's "start" takes it. Laid out
+// hidden, it would show a stale frame once shown.
+void DesktopShell::warm_tab_view(ChildViewOptions options) {
+    m_warm_tab = DesktopView::create(m_context, *m_routing, m_events, options.view);
+    if (!options.initialization_script.empty())
+        m_warm_tab->add_initialization_script(options.initialization_script);
+    m_main_window->add_child_view(*m_warm_tab);
+    m_warm_tab->warm_up(options.url);
+    m_warm_tab_options = std::move(options);
+}
+
+std::unique_ptr<DesktopView> DesktopShell::take_warm_tab(ChildViewOptions const& options) {
+    if (!m_warm_tab || options.view != m_warm_tab_options.view)
+        return nullptr;
+    if (options.url == m_warm_tab_options.url &&
+        options.initialization_script == m_warm_tab_options.initialization_script)
+        return std::move(m_warm_tab);
+    remove_from_parent(m_warm_tab->widget());
+    m_warm_tab.reset();
+    return nullptr;
 }
 
 DesktopShell::~DesktopShell() {
@@ -129,9 +150,13 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
         return fail("Já existe uma visualização com o rótulo " + label);
     if (options.data_directory && options.data_directory != m_data_directory)
         return fail("Pasta de dados não suportada: " + options.data_directory->string());
-    auto view = options.view == ViewId::Tab && m_warm_tab
-                    ? std::move(m_warm_tab)
-                    : DesktopView::create(m_context, *m_routing, m_events, options.view);
+    if (auto warm = take_warm_tab(options)) {
+        watch_commits(*warm);
+        auto& child = *m_children.emplace(options.view, std::move(warm)).first->second;
+        child.take_warm_page();
+        return {};
+    }
+    auto view = DesktopView::create(m_context, *m_routing, m_events, options.view);
     if (!options.initialization_script.empty())
         view->add_initialization_script(options.initialization_script);
     watch_commits(*view);

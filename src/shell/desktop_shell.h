@@ -32,6 +32,13 @@ struct DesktopOptions {
     // A host whose address is looked up while the views start, so that the first load there does
     // not wait for it; empty for none.
     std::string prefetch_host;
+    // The tab's view as the tab's creation will ask for it, or none. Given, the view is made with
+    // the window, put under the bar and shown, and loads its first page beside the bar's, with
+    // nothing of it told (DesktopView::warm_up): its web process starts and the page is drawn off
+    // the tab's start. A creation that asks for the same page and script takes that view with its
+    // page as it stands, so the tab's next page can start at once with that page on screen until
+    // it commits. Absent, the tab's view is made when asked for.
+    std::optional<ChildViewOptions> tab_view;
     // Where every window and view event goes (required); it must outlive the shell.
     DesktopEvents* events = nullptr;
 };
@@ -57,9 +64,11 @@ public:
     // stop); it must outlive the shell or be replaced first.
     void publish_committed_urls(CommittedUrls* urls);
     // A child view of the main window, which fills the area under the tab bar (MainWindow). Child
-    // views share the shell's one web context. Fails when the view exists already, it is the tab
-    // bar's, the window is gone or the view asks for a web-view data folder other than the
-    // shell's.
+    // views share the shell's one web context. The tab's view made ahead (DesktopOptions::tab_view)
+    // is taken as it stands when `options` ask for its page and script: what its page did is told
+    // during this call (DesktopView::take_warm_page); asked for another, it makes way for a new
+    // view. Fails when the view exists already, it is the tab bar's, the window is gone or the view
+    // asks for a web-view data folder other than the shell's.
     Result<void> create_child_view(ChildViewOptions const& options);
 
     // How many child views the main window holds now.
@@ -76,13 +85,18 @@ private:
                  std::unique_ptr<CommandRouting> routing, DesktopEvents& events);
     void handle_main_window_gone();
     void watch_commits(DesktopView& view);
+    void warm_tab_view(ChildViewOptions options);
+    // The tab's view made ahead, when `options` ask for it; the view made ahead is dropped
+    // otherwise.
+    std::unique_ptr<DesktopView> take_warm_tab(ChildViewOptions const& options);
 
     WebContext m_context;
     std::optional<std::filesystem::path> m_data_directory;
     std::map<ViewId, std::unique_ptr<DesktopView>> m_children;
-    // The tab's view, made while the tab bar loads, with its web process warming up: the tab's
-    // creation takes it instead of starting a process of its own. Nothing shows it before then.
+    // The tab's view made ahead, under the bar, with its first page, and the options it was made
+    // with: until the tab's creation takes it, nothing of it is told.
     std::unique_ptr<DesktopView> m_warm_tab;
+    ChildViewOptions m_warm_tab_options;
     std::unique_ptr<CommandRouting> m_routing;
     DesktopEvents& m_events;
     std::unique_ptr<MainWindow> m_main_window;

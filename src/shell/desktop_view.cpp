@@ -22,6 +22,13 @@ namespace {
 constexpr char BRIDGE_WORLD[] = "vrel-desktop-bridge";
 constexpr char MESSAGE_HANDLER[] = "vrelDesktop";
 constexpr char MESSAGE_SIGNAL[] = "script-message-with-reply-received::vrelDesktop";
+// Run in the bridge's world: resolves at the start of the page's second rendering update, so the
+// first one, which drew the page, is done and on its way to the view.
+constexpr char FRAME_DRAWN_JS[] =
+    "return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(true))));";
+// How long a load waits at most for the warm page's first frame: a page that does not draw
+// (hung, say) must not hold the view's next page for longer.
+constexpr guint FIRST_FRAME_WAIT_MS = 1000;
 
 struct UserScriptUnref {
     void operator()(WebKitUserScript* script) const noexcept { webkit_user_script_unref(script); }
@@ -166,6 +173,7 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
                                                  DesktopEvents& events, ViewId id) {
     assert_main_thread();
     std::unique_ptr<DesktopView> view(new DesktopView(routing, events, id));
+    view->m_cancellable = glib::adopt(g_cancellable_new());
     view->m_content_manager = channel_content_manager();
     view->m_view = glib::adopt_floating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                                      "user-content-manager",
@@ -179,6 +187,8 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
 }
 
 DesktopView::~DesktopView() {
+    // A frame still awaited is nobody's any more.
+    g_cancellable_cancel(m_cancellable.get());
     // Disconnect first, so that no signal reaches a half-destroyed view.
     m_message_signal.disconnect();
     m_load_signal.disconnect();
@@ -215,28 +225,91 @@ GtkWidget* DesktopView::widget() const noexcept { return GTK_WIDGET(m_view.get()
 
 void DesktopView::load(std::string const& url) {
     assert_main_thread();
-    if (m_warm_up == WarmUp::Loading) {
-        m_loads_after_warming.push_back(url);
+    m_held_loads.push_back(url);
+    start_held_loads();
+}
+
+// Once the view's next page is under way, WebKit draws no new frame of the page it shows until
+// that next page commits: a load started before the warm page has loaded would leave the view
+// blank, and one started before its first frame is drawn would leave whatever was there before
+// (nothing, or the window's grey) for as long as the next page takes. So loads wait while the warm
+// page loads, and then, in a view on screen, for its first frame, at most FIRST_FRAME_WAIT_MS. The
+// frame is usually drawn long before anyone asks for a load: the view is shown from the start.
+void DesktopView::start_held_loads() {
+    if (m_warm_loading)
+        return;
+    if (m_awaiting_frame && gtk_widget_get_mapped(widget())) {
+        if (!m_held_loads.empty() && !m_frame_due.active())
+            m_frame_due = glib::SourceId(g_timeout_add(
+                FIRST_FRAME_WAIT_MS,
+                [](gpointer self) noexcept -> gboolean {
+                    auto* view = static_cast<DesktopView*>(self);
+                    view->m_frame_due.forget();
+                    view->end_frame_wait();
+                    return G_SOURCE_REMOVE;
+                },
+                this));
         return;
     }
-    m_warm_up = WarmUp::None;
+    m_frame_due.reset();
+    for (auto const& url : std::exchange(m_held_loads, {}))
+        webkit_web_view_load_uri(m_view.get(), url.c_str());
+}
+
+void DesktopView::await_first_frame() {
+    m_awaiting_frame = true;
+    webkit_web_view_call_async_javascript_function(
+        m_view.get(), FRAME_DRAWN_JS, -1, nullptr, BRIDGE_WORLD, "vrel-desktop-first-frame.js", m_cancellable.get(),
+        [](GObject* source, GAsyncResult* result, gpointer self) noexcept {
+            GError* raw_error = nullptr;
+            glib::GObjectPtr<JSCValue> drawn(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+            glib::GErrorPtr error(raw_error);
+            // Cancelled: the view is gone. Any other outcome (drawn, or a page that can no
+            // longer run the script) ends the wait.
+            if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                return;
+            static_cast<DesktopView*>(self)->end_frame_wait();
+        },
+        this);
+}
+
+void DesktopView::end_frame_wait() {
+    m_awaiting_frame = false;
+    start_held_loads();
+}
+
+void DesktopView::warm_up(std::string const& url) {
+    assert_main_thread();
+    m_warm_url = url;
+    m_warm_loading = true;
     webkit_web_view_load_uri(m_view.get(), url.c_str());
 }
 
-void DesktopView::warm_up() {
-    assert_main_thread();
-    m_warm_up = WarmUp::Loading;
-    webkit_web_view_load_plain_text(m_view.get(), "");
+// The warm page has loaded, failed, or lost its web process: the loads asked for meanwhile start,
+// in their order, as they would have on a view that was never warmed; after the page's first
+// frame when it is in the view (start_held_loads).
+void DesktopView::end_warm_load(bool in_view) {
+    m_warm_loading = false;
+    if (in_view)
+        await_first_frame();
+    start_held_loads();
 }
 
-// The empty document has loaded (or its process is gone): the loads asked for meanwhile start in
-// their order, as they would have on a cold view, and from then on the view reports as usual.
-// With none asked yet, the view waits for its first load.
-void DesktopView::end_warming() {
-    m_warm_up_uri = engine_uri();
-    m_warm_up = m_loads_after_warming.empty() ? WarmUp::Waiting : WarmUp::None;
-    for (auto const& url : std::exchange(m_loads_after_warming, {}))
-        webkit_web_view_load_uri(m_view.get(), url.c_str());
+void DesktopView::take_warm_page() {
+    assert_main_thread();
+    if (!withheld())
+        return;
+    auto const url = std::exchange(m_warm_url, {});
+    if (std::exchange(m_warm_lost, false))
+        return load(url);
+    guarded("take-warm-page", [&] {
+        if (std::exchange(m_warm_committed, false))
+            handle_load_committed();
+        char const* title = webkit_web_view_get_title(m_view.get());
+        if (title != nullptr && *title != '\0')
+            m_events.title_changed(m_id, title);
+    });
 }
 
 void DesktopView::add_initialization_script(std::string const& source) {
@@ -376,35 +449,39 @@ std::string DesktopView::engine_uri() const {
     return uri != nullptr ? uri : "";
 }
 
-// The warm-up's empty document is not the view's own: until the first one of its own commits, the
-// engine's address for it counts as none, as on a view that was never warmed.
-std::string DesktopView::current_uri() const {
-    auto uri = engine_uri();
-    return m_committed_url.empty() && uri == m_warm_up_uri ? "" : uri;
-}
-
 // Nothing thrown by the handlers may unwind into WebKit (guarded_callback.h): a failed handler
 // counts as a refusal where there is an answer to give, and as nothing otherwise.
 void DesktopView::handle_load_changed(int event) {
-    if (m_warm_up == WarmUp::Loading) {
-        if (event == WEBKIT_LOAD_FINISHED)
-            end_warming();
+    // The stages of the warm page's own load are never told (take_warm_page); its commit is, once
+    // the view has been taken.
+    if (m_warm_loading) {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            m_warm_in_view = true;
+            if (withheld())
+                m_warm_committed = true;
+            else
+                guarded("load-changed", [&] { handle_load_committed(); });
+        } else if (event == WEBKIT_LOAD_FINISHED) {
+            end_warm_load(std::exchange(m_warm_in_view, false));
+        }
         return;
     }
+    if (withheld())
+        return;
     guarded("load-changed", [&] {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             m_load_reported = true;
-            m_events.load_changed(m_id, LoadEvent::Started, current_uri(), ++m_navigation_id);
+            m_events.load_changed(m_id, LoadEvent::Started, engine_uri(), ++m_navigation_id);
             return;
         case WEBKIT_LOAD_COMMITTED:
             handle_load_committed();
             if (m_load_reported)
-                m_events.load_changed(m_id, LoadEvent::Committed, current_uri(), m_navigation_id);
+                m_events.load_changed(m_id, LoadEvent::Committed, engine_uri(), m_navigation_id);
             return;
         case WEBKIT_LOAD_FINISHED:
             if (std::exchange(m_load_reported, false))
-                m_events.load_changed(m_id, LoadEvent::Finished, current_uri(), m_navigation_id);
+                m_events.load_changed(m_id, LoadEvent::Finished, engine_uri(), m_navigation_id);
             return;
         }
     });
@@ -414,8 +491,10 @@ void DesktopView::handle_load_changed(int event) {
 // address as its own, with this view's scripts and channel at that origin, and a page that
 // never loads is the load watchdog's to replace.
 bool DesktopView::handle_load_failed(char const* failing_uri, GError const* error) {
-    if (m_warm_up == WarmUp::Loading)
+    if (m_warm_loading || withheld()) {
+        m_warm_in_view = false;
         return true;
+    }
     // The engine cannot show this address in any frame (a mailto: or tel: link, an unknown
     // scheme): the top frame asked for it (a view reports only its top frame's loads), so it is
     // put to DesktopEvents like any navigation, whose handler decides where it goes.
@@ -437,9 +516,8 @@ void DesktopView::handle_load_committed() {
 }
 
 bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type) {
-    // The empty document of the warm-up is the view's own: WebKit's default lets it load.
-    if (m_warm_up == WarmUp::Loading)
-        return false;
+    if (withheld())
+        return decide_warm_policy(decision, type);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return handle_response_policy(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
@@ -451,6 +529,25 @@ bool DesktopView::handle_decide_policy(WebKitPolicyDecision* decision, int type)
     char const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     webkit_policy_decision_ignore(decision);
     guarded("decide-policy", [&] { m_events.new_window_requested(m_id, uri != nullptr ? uri : ""); });
+    return true;
+}
+
+// Until the view is taken, its warm page is the one page it shows: that page's own load goes ahead
+// (WebKit's default), and everything else is refused untold: a link dropped on the view, or a
+// window the page would open. Frames are refused too; the warm page has none.
+bool DesktopView::decide_warm_policy(WebKitPolicyDecision* decision, int type) {
+    char const* uri = nullptr;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    }
+    if (uri != nullptr && m_warm_url == uri)
+        return false;
+    webkit_policy_decision_ignore(decision);
     return true;
 }
 
@@ -492,23 +589,33 @@ bool DesktopView::handle_response_policy(WebKitResponsePolicyDecision* decision)
 
 // window.open: reported, and no view is created (the caller answers null to WebKit).
 void DesktopView::handle_create(char const* uri) {
+    if (withheld())
+        return;
     guarded("create", [&] { m_events.new_window_requested(m_id, uri != nullptr ? uri : ""); });
 }
 
 void DesktopView::handle_title_changed() {
-    if (m_warm_up == WarmUp::Loading)
+    // The warm page's title is told when the view is taken.
+    if (withheld())
         return;
     char const* title = webkit_web_view_get_title(m_view.get());
     guarded("notify::title", [&] { m_events.title_changed(m_id, title != nullptr ? title : ""); });
 }
 
 void DesktopView::handle_web_process_terminated() {
-    // A process that ends before the view's first load of its own served nobody yet: the next
-    // load starts another.
-    if (m_warm_up == WarmUp::Loading)
-        return end_warming();
-    if (m_warm_up == WarmUp::Waiting)
+    // No page is left to draw a frame: what waited for one goes ahead.
+    m_awaiting_frame = false;
+    m_warm_in_view = false;
+    if (m_warm_loading)
+        end_warm_load(false);
+    else
+        start_held_loads();
+    // A warm page not taken yet served nobody: its owner gets it loaded anew.
+    if (withheld()) {
+        m_warm_lost = true;
+        m_warm_committed = false;
         return;
+    }
     guarded("web-process-terminated", [&] { m_events.web_process_ended(m_id); });
 }
 

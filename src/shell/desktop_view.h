@@ -39,6 +39,7 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GCancellable GCancellable;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _JSCValue JSCValue;
@@ -85,13 +86,24 @@ public:
     // The URL of the document committed in the view; empty before the first commit.
     std::string const& committed_url() const noexcept { return m_committed_url; }
 
-    // Main thread. Loads `url`; while the view warms up, once that has ended.
+    // Main thread. Loads `url`; while the view's warm page loads, once that page has loaded and,
+    // in a view on screen, drawn its first frame (waited for at most a second).
     void load(std::string const& url);
-    // Main thread. Starts the view's web process with an empty document of which nothing is told
-    // (no event, no policy question, no committed URL), so that the first real load does not wait
-    // for a process to start. Call it before anything else is loaded; loads asked for meanwhile
-    // start, in order, when the empty one has ended.
-    void warm_up();
+    // Main thread. Loads `url`, the view's first page, before anyone owns the view, so that its web
+    // process runs and the page is drawn by the time its owner takes it (take_warm_page). Until
+    // then nothing of the page is told (no event, no policy question, no committed URL, so its
+    // requests are refused as those of a view without a document) and the view shows nothing else:
+    // every other navigation is refused untold, a link dropped on it say, and no window opens. Call
+    // it first, before any other load.
+    void warm_up(std::string const& url);
+    // Main thread. The view's owner takes it with its warm page as it stands: from now on the view
+    // tells everything, and what the page did before is told now, as it would have been told had
+    // the page loaded now: its commit (the committed URL, and the commit observer) and its title.
+    // The stages of the page's own load are not told: it started before anyone could be told of
+    // it. Loads asked for while it still loads start once it has loaded (or failed), in their
+    // order (load). A warm page whose web process has ended is loaded again, as the view's first
+    // load.
+    void take_warm_page();
     // Main thread. Called after every committed document, with the view.
     void set_commit_observer(std::function<void(DesktopView const&)> observer) { m_commit_observer = std::move(observer); }
 
@@ -120,12 +132,15 @@ private:
     void handle_create(char const* uri);
     void handle_title_changed();
     void handle_web_process_terminated();
-    // The view's current address, empty when it has none; and the engine's, which may be the
-    // warm-up's empty document's.
-    std::string current_uri() const;
+    // The view's current address, as the engine gives it; empty when it has none.
     std::string engine_uri() const;
     void handle_button_press(GdkEventButton const& event);
-    void end_warming();
+    bool withheld() const noexcept { return !m_warm_url.empty(); }
+    bool decide_warm_policy(WebKitPolicyDecision* decision, int type);
+    void end_warm_load(bool in_view);
+    void start_held_loads();
+    void await_first_frame();
+    void end_frame_wait();
 
     void run_framework_command(IncomingCommand command);
     void listen(IncomingCommand const& command);
@@ -140,13 +155,21 @@ private:
     // whether the load under way was reported (false for one that was refused or never started).
     std::uint64_t m_navigation_id = 0;
     bool m_load_reported = false;
-    // Where the warm-up stands: none (or over), its empty document loading, or loaded with the
-    // view waiting for its first load; and the loads asked for while it loads, in order.
-    enum class WarmUp { None, Loading, Waiting };
-    WarmUp m_warm_up = WarmUp::None;
-    std::vector<std::string> m_loads_after_warming;
-    // The engine's address for the warm-up's document; empty for a view never warmed.
-    std::string m_warm_up_uri;
+    // The warm page (warm_up): its address while what it does is withheld (empty once taken, and
+    // for a view never warmed); whether its own load is still under way, with the loads asked for
+    // meanwhile, in order (start_held_loads); whether its document is in the view (committed, not
+    // failed); whether it committed or lost its web process while withheld.
+    std::string m_warm_url;
+    bool m_warm_loading = false;
+    std::vector<std::string> m_held_loads;
+    bool m_warm_in_view = false;
+    bool m_warm_committed = false;
+    bool m_warm_lost = false;
+    // Whether the warm page's first frame is still awaited, and when the loads held for it go
+    // anyway; the cancellable ends the wait's script call with the view.
+    bool m_awaiting_frame = false;
+    glib::SourceId m_frame_due;
+    glib::GObjectPtr<GCancellable> m_cancellable;
 
     glib::GObjectPtr<WebKitUserContentManager> m_content_manager;
     glib::GObjectPtr<WebKitWebView> m_view;

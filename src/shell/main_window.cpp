@@ -224,20 +224,10 @@ void MainWindow::build() {
 void MainWindow::add_child_view(DesktopView& view) {
     assert_main_thread();
     GtkWidget* widget = view.widget();
-    if (gtk_widget_get_parent(widget) != m_column.get())
-        hold_child_view(view);
+    gtk_box_pack_start(GTK_BOX(m_column.get()), widget, TRUE, TRUE, 0);
     gtk_widget_hide(m_empty_area.get());
     gtk_widget_show(widget);
     add_resize_edges(widget);
-}
-
-void MainWindow::hold_child_view(DesktopView& view) {
-    assert_main_thread();
-    GtkWidget* widget = view.widget();
-    gtk_widget_hide(widget);
-    gtk_box_pack_start(GTK_BOX(m_column.get()), widget, TRUE, TRUE, 0);
-    if (gtk_widget_get_realized(m_column.get()))
-        gtk_widget_realize(widget);
 }
 
 void MainWindow::add_resize_edges(GtkWidget* widget) {

@@ -54,13 +54,10 @@ public:
 
     GtkWindow* window() const noexcept;
     DesktopView& tab_bar() const noexcept { return *m_tab_bar; }
-    // Puts `view` (a child view, the tab web view) under the tab bar and shows it, filling the rest of the window
-    // in place of the empty area that is there before any child view; presses near the window's
-    // edges on it resize the window.
+    // Puts `view` (a child view, the tab web view) under the tab bar and shows it, filling the rest
+    // of the window in place of the empty area that is there before any child view; presses near
+    // the window's edges on it resize the window. Once per view.
     void add_child_view(DesktopView& view);
-    // Holds `view` in its place under the tab bar, hidden, with its window system resources made,
-    // so that add_child_view later only has to show it.
-    void hold_child_view(DesktopView& view);
 
     // Closes the window as the user would (DesktopEvents::close_requested decides).
     void request_close();

@@ -13,6 +13,7 @@
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 #include "core/util/origin.h"
+#include "platform/glib/glib_handles.h"
 #include "platform/secret/session_protection.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
@@ -167,6 +168,7 @@ protected:
         options.window_state_file = state_file();
         options.pages = configured_page_server(m_configuration);
         options.routing = app_routing(*m_app);
+        options.tab_view = m_tab_view;
         options.routing.invoke = [this, bar_start, invoke = std::move(options.routing.invoke)](CommandRow const& row,
                                                                                               IncomingCommand incoming) {
             auto arguments = Json::parse(incoming.arguments_json, nullptr, false);
@@ -277,6 +279,10 @@ protected:
                   action ? Lines{"tab-0 tab_shortcut " + args.dump()} : Lines{})
             << key;
     }
+
+    // Set before start(): the tab's view that the shell makes ahead, on its first page; none by
+    // default, so that each case makes the tab's view when it asks for it.
+    std::optional<ChildViewOptions> m_tab_view;
 
     // Set before start(): the tab actions and shortcuts of the pages ("start" aside) are recorded
     // as "<label> <command> <arguments>" and answered null instead of being carried out.
@@ -953,64 +959,110 @@ TEST_F(Desktop, TheHostKnowsItsViewsAndTheEnginesProcesses) {
     }
 }
 
-// The web processes running for the program now: the engine's helpers named as its web process.
-std::size_t web_process_count(ShellHost& host) {
-    std::size_t count = 0;
-    for (auto pid : host.engine_process_ids().value_or(std::vector<std::uint32_t>{})) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name.starts_with("WebKitWebProces") ? 1 : 0;
+// The web views in the window, in the order GTK holds them (the bar's first).
+void collect_web_views(GtkWidget* widget, std::vector<GtkWidget*>& views) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        views.push_back(widget);
+    } else if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next)
+            collect_web_views(GTK_WIDGET(child->data), views);
+        g_list_free(children);
     }
-    return count;
 }
 
-// The tab's view and its web process start while the bar loads, before the tab exists: nothing of
-// that warm-up is seen or told. Once the tab is created, its loads go in the order asked and are
-// told as on a view that was never warmed, whether the warm-up was still under way or long done.
-TEST_F(Desktop, TheTabsWebProcessStartsUnseenWithTheBarAndTheTabThenLoadsInTheOrderAsked) {
+std::vector<GtkWidget*> web_views_in(GtkWindow* window) {
+    std::vector<GtkWidget*> views;
+    collect_web_views(GTK_WIDGET(window), views);
+    return views;
+}
+
+std::string engine_address(GtkWidget* view) {
+    char const* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+    return uri != nullptr ? uri : "";
+}
+
+// The tab's view starts with the bar, before the tab exists: under the bar and shown, on the tab's
+// first page, with its web process, and nothing of it is told. The tab's creation takes that view
+// as it stands, whether its page was still loading or long done: its commit and title are told
+// then, never its load, and the tab's next load starts once that page has loaded, told as the
+// view's first.
+TEST_F(Desktop, TheTabsViewStartsUnseenWithTheBarOnItsFirstPageAndTheTabTakesItAsItStands) {
     enum class CreatedWhen { RightAway, AfterTheBarHasLoaded };
+    auto const start_page = std::string("vrel://localhost/recovery.html");
     for (auto when : {CreatedWhen::RightAway, CreatedWhen::AfterTheBarHasLoaded}) {
         SCOPED_TRACE(when == CreatedWhen::RightAway ? "right away" : "after the bar has loaded");
+        m_tab_view = tab_view_options(read_test_file("init_script.js"));
         start();
+        auto const views = web_views_in(window());
+        ASSERT_EQ(views.size(), std::size_t{2});
+        GtkWidget* made_ahead = views[1];
         if (when == CreatedWhen::AfterTheBarHasLoaded) {
             ASSERT_TRUE(wait_until_loaded(bar()));
-            // One web process for the bar, one already there for the tab that does not exist yet.
-            ASSERT_TRUE(run_until([&] { return web_process_count(m_host) >= 2; }));
+            ASSERT_TRUE(run_until([&] {
+                return engine_address(made_ahead) == start_page && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(made_ahead));
+            }));
+            ASSERT_TRUE(gtk_widget_get_mapped(made_ahead));
+            auto const area = place_in_window(made_ahead, window());
+            EXPECT_EQ(area.y, TAB_BAR_HEIGHT);
+            EXPECT_EQ(area.height, 900 - TAB_BAR_HEIGHT);
         }
         EXPECT_FALSE(m_host.exists(ViewId::Tab));
         EXPECT_FALSE(m_host.committed_url(ViewId::Tab));
         auto const before = m_events.lines.size();
+        for (auto const& line : m_events.lines)
+            EXPECT_EQ(line.find(" tab-0"), std::string::npos) << line;
 
         auto const failure_form = std::string("vrel://localhost/recovery.html?recovery=1");
-        ASSERT_TRUE(m_host.create_child_view(tab_view_options()));
-        ASSERT_TRUE(m_host.navigate(ViewId::Tab, failure_form));
-        ASSERT_TRUE(run_until([&] { return m_host.committed_url(ViewId::Tab) == failure_form; }));
+        ASSERT_TRUE(m_host.create_child_view(tab_view_options(read_test_file("init_script.js"))));
         auto* tab = m_shell->find_view(ViewId::Tab);
         ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->widget(), made_ahead);
+        if (when == CreatedWhen::AfterTheBarHasLoaded) {
+            // Told within the creation, as the page stands.
+            EXPECT_EQ(m_host.committed_url(ViewId::Tab), start_page);
+            EXPECT_EQ(std::vector<std::string>(m_events.lines.begin() + static_cast<std::ptrdiff_t>(before),
+                                               m_events.lines.end()),
+                      std::vector<std::string>{"title tab-0 Vrel Quivra"});
+        }
+        ASSERT_TRUE(m_host.navigate(ViewId::Tab, failure_form));
+        ASSERT_TRUE(run_until([&] { return m_host.committed_url(ViewId::Tab) == failure_form; }));
         ASSERT_TRUE(wait_until_loaded(*tab));
         EXPECT_TRUE(gtk_widget_get_visible(tab->widget()));
+        EXPECT_EQ(call_script(tab->web_view(), "initialized.js", {}), "object");
 
-        // Nothing was told of the view before it was created, and its loads are told as a view that
-        // was never warmed tells them: the start page gives way to the failure form before either
-        // is asked about, and the one load that runs has no address before its document commits.
         std::vector<std::string> loads;
-        for (auto i = std::size_t{0}; i < m_events.lines.size(); ++i) {
-            auto const& line = m_events.lines[i];
-            if (line.find(" tab-0") == std::string::npos)
-                continue;
-            EXPECT_GE(i, before) << line;
-            if (line.starts_with("navigation ")) {
-                EXPECT_EQ(line, "navigation tab-0 " + failure_form);
-            }
-            if (line.starts_with("load "))
+        for (auto const& line : m_events.lines)
+            if (line.starts_with("load tab-0"))
                 loads.push_back(line);
-        }
-        EXPECT_EQ(loads, (std::vector<std::string>{"load tab-0 started 1 ", "load tab-0 committed 1 " + failure_form,
+        EXPECT_EQ(loads, (std::vector<std::string>{"load tab-0 started 1 " + failure_form,
+                                                   "load tab-0 committed 1 " + failure_form,
                                                    "load tab-0 finished 1 " + failure_form}));
+        EXPECT_NE(std::ranges::find(m_events.lines, "title tab-0 Vrel Quivra"), m_events.lines.end());
         TearDown();
         m_events.lines.clear();
     }
+}
+
+// A creation that asks for another page or script than the view made ahead gets a view of its own:
+// the one made ahead makes way, and the new one loads as asked, its load told from its start.
+TEST_F(Desktop, ATabViewAskedForWithAnotherScriptReplacesTheOneMadeAhead) {
+    m_tab_view = tab_view_options();
+    start();
+    auto const views = web_views_in(window());
+    ASSERT_EQ(views.size(), std::size_t{2});
+    // Kept alive, so that no new view can take its address.
+    auto const made_ahead = glib::retain(views[1]);
+    ASSERT_TRUE(m_host.create_child_view(tab_view_options(read_test_file("init_script.js"))));
+    auto* tab = m_shell->find_view(ViewId::Tab);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_NE(tab->widget(), made_ahead.get());
+    EXPECT_EQ(gtk_widget_get_parent(made_ahead.get()), nullptr);
+    EXPECT_EQ(web_views_in(window()), (std::vector<GtkWidget*>{views[0], tab->widget()}));
+    ASSERT_TRUE(wait_until_loaded(*tab));
+    EXPECT_EQ(call_script(tab->web_view(), "initialized.js", {}), "object");
+    EXPECT_EQ(m_events.lines_starting("load tab-0 started"),
+              std::vector<std::string>{"load tab-0 started 1 vrel://localhost/recovery.html"});
 }
 
 TEST_F(Desktop, ACloseRequestIsKeptOrLetThroughAsDesktopEventsDecides) {

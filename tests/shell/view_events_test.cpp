@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace vrel::shell::testing {
 namespace {
+
+using Json = nlohmann::json;
 
 constexpr char EVENTS_PAGE[] = "vrel://localhost/events.html";
 
@@ -214,6 +217,74 @@ TEST_F(ViewEvents, EachLoadIsNumberedAndItsStagesCarryItsNumberAndTheViewsAddres
     EXPECT_EQ(m_view.view().committed_url(), "vrel://localhost/index.html?second");
 }
 
+// The view's address as the engine has it: for a warm page, which tells nothing, the only sign of
+// where it stands.
+std::string engine_address(DesktopView& view) {
+    char const* uri = webkit_web_view_get_uri(view.web_view());
+    return uri != nullptr ? uri : "";
+}
+
+// How the page's open_quivra is answered: refused by the permission table for a page at no
+// address, or passed on to the command layer (which, recording only the bar's commands here,
+// knows no such command) for the local page it is.
+std::string open_quivra_answer(TestView& view) {
+    auto const answer = Json::parse(view.call("invoke.js", {{"command", "open_quivra"}, {"args", "{}"}}));
+    return answer.value("error", "");
+}
+
+constexpr char REFUSED_BY_THE_TABLE[] = "Command open_quivra not allowed by ACL";
+constexpr char PASSED_ON[] = "Command open_quivra not found";
+
+// Before its owner takes it, a warm view tells nothing of its page and goes nowhere else: the
+// page's own navigation and its window are refused untold, and its requests are refused as those
+// of a view without a document. Taken, the page stays as it is (no new load: what the page set is
+// still there) and its commit and title are told then; from there on the view tells everything,
+// and its next load is its first.
+TEST_F(ViewEvents, AWarmPageIsToldNothingOfUntilTakenAndThenAsItStandsWithoutLoadingAgain) {
+    auto& view = m_view.view();
+    view.warm_up(EVENTS_PAGE);
+    ASSERT_TRUE(run_until([&] { return engine_address(view) == EVENTS_PAGE && idle(); }));
+    EXPECT_EQ(m_view.call("set_title.js", {{"title", "Conectando"}}), "Conectando");
+    m_view.call("navigate.js", {{"url", "vrel://localhost/index.html?elsewhere"}});
+    EXPECT_EQ(m_view.call("open_windows.js", {}), "null");
+    EXPECT_EQ(open_quivra_answer(m_view), REFUSED_BY_THE_TABLE);
+    // Time for a navigation or a window that must not come.
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(engine_address(view), EVENTS_PAGE);
+    EXPECT_EQ(view.committed_url(), "");
+    EXPECT_EQ(m_view.events().lines, std::vector<std::string>{});
+
+    view.take_warm_page();
+    EXPECT_EQ(m_view.events().lines, std::vector<std::string>{"title tab-0 Conectando"});
+    EXPECT_EQ(view.committed_url(), EVENTS_PAGE);
+    EXPECT_EQ(open_quivra_answer(m_view), PASSED_ON);
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(m_view.events().lines_starting("load "), std::vector<std::string>{});
+
+    m_view.events().lines.clear();
+    m_view.load_url("vrel://localhost/index.html?next");
+    EXPECT_EQ(m_view.events().lines_starting("load "),
+              (std::vector<std::string>{"load tab-0 started 1 vrel://localhost/index.html?next",
+                                        "load tab-0 committed 1 vrel://localhost/index.html?next",
+                                        "load tab-0 finished 1 vrel://localhost/index.html?next"}));
+}
+
+// Taken while it still loads, the warm page is not replaced before it has loaded: a load asked for
+// meanwhile starts then, as the view's first told load, and the page's commit and title are told
+// as they come.
+TEST_F(ViewEvents, ALoadAskedForWhileTheTakenWarmPageLoadsStartsOnceThatPageHasLoaded) {
+    auto& view = m_view.view();
+    view.warm_up(EVENTS_PAGE);
+    view.take_warm_page();
+    view.load("vrel://localhost/index.html?next");
+    ASSERT_TRUE(run_until([&] { return view.committed_url() == "vrel://localhost/index.html?next" && idle(); }));
+    EXPECT_TRUE(has_line("title tab-0 Página de eventos"));
+    EXPECT_EQ(m_view.events().lines_starting("load "),
+              (std::vector<std::string>{"load tab-0 started 1 vrel://localhost/index.html?next",
+                                        "load tab-0 committed 1 vrel://localhost/index.html?next",
+                                        "load tab-0 finished 1 vrel://localhost/index.html?next"}));
+}
+
 // The pids of the program's WebKit web processes.
 std::vector<pid_t> web_processes() {
     std::vector<pid_t> found;
@@ -241,6 +312,29 @@ TEST_F(ViewEvents, TheEndOfTheViewsWebProcessIsReported) {
     for (auto pid : processes)
         ::kill(pid, SIGKILL);
     ASSERT_TRUE(run_until([&] { return has_line("process_ended tab-0"); }));
+}
+
+// A warm page whose web process ended before its owner took it served nobody: nothing is told of
+// that end, and the owner gets the page loaded anew, as the view's first load.
+TEST_F(ViewEvents, AWarmPageWhoseWebProcessEndedIsLoadedAnewWhenTaken) {
+    auto& view = m_view.view();
+    bool ended = false;
+    glib::SignalConnection terminated(
+        view.web_view(), g_signal_connect_swapped(view.web_view(), "web-process-terminated",
+                                                  G_CALLBACK(+[](bool* flag) noexcept { *flag = true; }), &ended));
+    view.warm_up(EVENTS_PAGE);
+    ASSERT_TRUE(run_until([&] { return engine_address(view) == EVENTS_PAGE && idle(); }));
+    for (auto pid : web_processes())
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(run_until([&] { return ended; }));
+
+    view.take_warm_page();
+    ASSERT_TRUE(run_until([&] { return view.committed_url() == EVENTS_PAGE && idle(); }));
+    EXPECT_FALSE(has_line("process_ended tab-0"));
+    EXPECT_EQ(m_view.events().lines_starting("load "),
+              (std::vector<std::string>{"load tab-0 started 1 vrel://localhost/events.html",
+                                        "load tab-0 committed 1 vrel://localhost/events.html",
+                                        "load tab-0 finished 1 vrel://localhost/events.html"}));
 }
 
 } // namespace

@@ -74,7 +74,10 @@ public:
     virtual ~ViewHost() = default;
 
     // Main thread. Creates the child web view `options.view` in the main window and starts loading
-    // its first page. Fails when it exists already or the window is gone.
+    // its first page. Fails when it exists already or the window is gone. A shell that made this
+    // view ahead with the same page and script hands it over with its page as it stands: what the
+    // page did is told during this call, as DesktopEvents would have told it had the page loaded
+    // now (its title; committed_url answers its address from then on).
     virtual Result<void> create_child_view(ChildViewOptions options) = 0;
     // Main thread. Whether the web view exists now.
     virtual bool exists(ViewId view) = 0;

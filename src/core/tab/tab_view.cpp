@@ -47,15 +47,6 @@ std::string build_tab_init_script() {
     return script;
 }
 
-ChildViewOptions first_tab_options(App& app) {
-    ChildViewOptions options;
-    options.view = ViewId::Tab;
-    options.url = START_PAGE_URL;
-    options.data_directory = desktop_state(app).web_view_data_directory();
-    options.initialization_script = tab_init_script();
-    return options;
-}
-
 bool is_http_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
 // The system's handler starts another program: only for the top frame's own navigation or on a
@@ -84,6 +75,15 @@ void show_recovery_page(App& app, ViewId view) {
 std::string const& tab_init_script() {
     static std::string const script = build_tab_init_script();
     return script;
+}
+
+ChildViewOptions first_tab_view_options(App& app) {
+    ChildViewOptions options;
+    options.view = ViewId::Tab;
+    options.url = START_PAGE_URL;
+    options.data_directory = desktop_state(app).web_view_data_directory();
+    options.initialization_script = tab_init_script();
+    return options;
 }
 
 Result<std::string> quivra_address() {
@@ -115,7 +115,7 @@ Result<void> create_first_tab(App& app, std::string address) {
         auto state = tabs_state(app).tab_state.lock();
         state->tabs.push_back(TabRecord{FIRST_TAB_LABEL, FIRST_TAB_TITLE, true, 0});
     }
-    if (!app.views().create_child_view(first_tab_options(app))) {
+    if (!app.views().create_child_view(first_tab_view_options(app))) {
         auto state = tabs_state(app).tab_state.lock();
         remove_first_tab_entry(state->tabs);
         return fail(TAB_CREATE_FAILED);

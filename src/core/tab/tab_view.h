@@ -16,6 +16,7 @@
 // before a seam call. The commands run on workers, each with one step on the main thread.
 
 #include "core/app/desktop_events.h"
+#include "core/app/host.h"
 #include "core/app/view_observer.h"
 #include "core/util/result.h"
 
@@ -65,6 +66,11 @@ bool is_recovery_page(std::string_view url);
 // Whether `url` is the local recovery page in its failure form: the local origin with
 // "recovery=1" in the query (RECOVERY_PAGE_URL is one). The one test of it.
 bool is_recovery_page_in_failure_form(std::string_view url);
+
+// The tab web view as create_first_tab asks for it: "tab-0" on START_PAGE_URL with the tab's
+// initialisation script, in the run's web-view data folder. A shell may make that view ahead and
+// hand it over, page and all, when the creation asks for it (ViewHost::create_child_view).
+ChildViewOptions first_tab_view_options(App&);
 
 // Main thread. Creates "tab-0" under the bar with its record (title "Quivra", loading,
 // generation 0), starts its audio monitor, shows it and sends it to `address`: the whole creation,
