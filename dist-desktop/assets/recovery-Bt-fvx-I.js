@@ -16,9 +16,28 @@ function show([title, text]) {
   detail.textContent = text;
 }
 
+// Once the tab's next page is under way the engine shows no new frame of this one until that page
+// commits: texts set just before would never be seen. They are drawn first: the second frame
+// starts once the first, which drew them, is done. A page that draws no frame (not shown) goes on
+// after FRAME_WAIT_MS.
+const FRAME_WAIT_MS = 1000;
+
+function drawn() {
+  return new Promise((resolve) => {
+    const waited = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(waited);
+        resolve();
+      }),
+    );
+  });
+}
+
 async function retryOpen() {
   retry.disabled = true;
   show(CONNECTING);
+  await drawn();
   try {
     await invoke("open_quivra");
   } catch {
