@@ -14,11 +14,29 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrel-shell-test.XXXXXX")
 xvfb_pid=
 wm_pid=
+# Whether a process started under the private folders still runs: WebKit's helper processes end
+# by themselves once the program that started them has gone, a moment after it, and may still
+# write in the folders (their shader cache) until then.
+helpers_left() {
+    local environ
+    for environ in /proc/[0-9]*/environ; do
+        if grep -qzxF "XDG_CACHE_HOME=$work/cache" "$environ" 2>/dev/null; then
+            return 0
+        fi
+    done
+    return 1
+}
 cleanup() {
     if [[ -n $wm_pid ]]; then
         kill "$wm_pid" 2>/dev/null || true
         wait "$wm_pid" 2>/dev/null || true
     fi
+    # The folders go once nothing writes in them any more; a helper that outlives its program by
+    # half a minute is left to the system, and the removal says so.
+    local deadline=$((SECONDS + 30))
+    while helpers_left && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
