@@ -1,10 +1,12 @@
+#include "plugin_settings.h"
+
 #include "core/app/version_and_diagnostics.h"
 #include "core/app/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
 #include "core/config/update_key.h"
-#include "core/config/updater_settings.h"
 #include "core/util/fatal.h"
+#include "core/util/origin.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +39,9 @@ TEST(Identity, diagnostic_lines_and_the_fatal_line_carry_the_product_name) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Vrel Quivra] Estado da janela indisponível\n");
 }
 
-TEST(Identity, names_the_web_system_and_the_update_manifest) {
+TEST(Identity, names_the_web_system_the_local_pages_and_the_update_manifest) {
     EXPECT_EQ(vrel::QUIVRA_ORIGIN, "https://quivra.vrel.com.br");
+    EXPECT_EQ(vrel::LOCAL_ORIGIN, "vrel://localhost");
     EXPECT_EQ(vrel::UPDATE_HOST, "www.vrel.com.br");
     EXPECT_EQ(vrel::UPDATE_ENDPOINT, "https://www.vrel.com.br/downloads/windows/stable.json");
 }
@@ -65,7 +68,7 @@ TEST(SecurityPolicy, is_the_eight_directives_joined_in_order) {
 
 TEST(SecurityPolicy, hash_sources_join_the_script_directive_only) {
     std::string_view const sources[] = {"'sha256-a'", "'sha256-b'"};
-    EXPECT_EQ(vrel::security_policy_with_script_sources(sources),
+    EXPECT_EQ(vrel::with_script_sources(vrel::security_policy(), sources),
               "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b'; style-src 'self'; "
               "connect-src ipc: vrel://localhost; img-src 'self' data:; frame-src 'none'; object-src 'none'; "
               "base-uri 'none'");
@@ -83,13 +86,13 @@ TEST(UpdaterSettings, hold_the_five_keys_in_order) {
     std::string const updater = R"({"allowDowngrades":false,"endpoints":["https://www.vrel.com.br/downloads/windows/stable.json"],)"
                                 R"("pubkey":")" + read_key_file() +
                                 R"(","requireSignedVersion":true,"windows":{"installMode":"passive"}})";
-    EXPECT_EQ(vrel::updater_settings().dump(), updater);
-    EXPECT_EQ(vrel::plugin_settings().dump(), R"({"updater":)" + updater + "}");
+    EXPECT_EQ(vrel::test::updater_settings().dump(), updater);
+    EXPECT_EQ(vrel::test::plugin_settings().dump(), R"({"updater":)" + updater + "}");
 }
 
 TEST(UpdaterSettings, the_plugin_settings_are_made_from_the_settings_that_run) {
     vrel::UpdaterSettings const settings{"https://example.invalid/stable.json", "a-key"};
-    EXPECT_EQ(vrel::plugin_settings(settings).dump(),
+    EXPECT_EQ(vrel::test::plugin_settings(settings).dump(),
               R"({"updater":{"allowDowngrades":false,"endpoints":["https://example.invalid/stable.json"],)"
               R"("pubkey":"a-key","requireSignedVersion":true,"windows":{"installMode":"passive"}}})");
 }

@@ -171,7 +171,7 @@ TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
     for (std::string_view path : {"/", "/index.html", "/recovery"}) {
         auto response = serve(path);
         ASSERT_TRUE(response->content_security_policy) << path;
-        EXPECT_EQ(*response->content_security_policy, vrel::security_policy_with_script_sources(hashes));
+        EXPECT_EQ(*response->content_security_policy, vrel::with_script_sources(vrel::security_policy(), hashes));
         EXPECT_NE(response->content_security_policy->find(expected_script_src + "; "), std::string::npos);
     }
 }

@@ -1,3 +1,5 @@
+#include "permission_listing.h"
+
 #include "core/channel/command_table.h"
 #include "core/config/identity.h"
 #include "core/config/permissions.h"
@@ -10,11 +12,11 @@
 
 namespace {
 
-TEST(PermissionManifest, holds_an_allow_and_a_deny_permission_for_each_of_the_24_commands) {
-    auto const commands = vrel::program_command_names();
-    auto const manifest = vrel::permission_manifest();
-    ASSERT_EQ(commands.size(), 24u);
-    ASSERT_EQ(manifest.size(), 48u);
+TEST(PermissionManifest, holds_an_allow_and_a_deny_permission_for_each_program_command) {
+    auto const commands = vrel::test::program_command_names();
+    auto const manifest = vrel::test::permission_manifest();
+    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(manifest.size(), 2 * commands.size());
     EXPECT_TRUE(std::ranges::is_sorted(commands));
     for (std::size_t i = 0; i < commands.size(); ++i) {
         std::string dashed(commands[i]);
@@ -42,7 +44,7 @@ TEST(Capabilities, are_web_tabs_tab_bar_and_local_tabs) {
     EXPECT_EQ(capabilities[2].origin, vrel::CapabilityOrigin::Local);
     EXPECT_EQ(vrel::remote_url_pattern(), std::string(vrel::QUIVRA_ORIGIN) + "/*");
     for (auto const& capability : capabilities)
-        for (auto permission : capability.permissions)
+        for (auto const& permission : vrel::test::granted_permissions(capability))
             EXPECT_FALSE(permission.starts_with("deny-")) << permission;
 }
 
@@ -109,6 +111,15 @@ constexpr Row GRANTS[] = {
     {"no_such_command", /*              */ "........."},
 };
 
+// The names above that some caller is admitted to.
+std::vector<std::string_view> admitted_commands() {
+    std::vector<std::string_view> names;
+    for (auto const& row : GRANTS)
+        if (row.admitted.contains('y'))
+            names.push_back(row.command);
+    return names;
+}
+
 TEST(PermissionTable, admits_each_command_to_exactly_its_callers) {
     auto const all = callers();
     for (auto const& row : GRANTS) {
@@ -124,26 +135,23 @@ TEST(PermissionTable, admits_each_command_to_exactly_its_callers) {
     }
 }
 
-TEST(PermissionTable, resolves_27_commands_to_their_capabilities) {
-    auto const grants = vrel::resolved_grants();
-    ASSERT_EQ(grants.size(), 27u);
+TEST(PermissionTable, resolves_every_admitted_command_to_its_capabilities) {
+    auto const grants = vrel::test::resolved_grants();
     std::vector<std::string_view> commands;
     for (auto const& grant : grants)
         commands.push_back(grant.command);
-    std::vector<std::string_view> expected;
-    for (std::size_t i = 0; i < 27; ++i)
-        expected.push_back(GRANTS[i].command);
+    auto expected = admitted_commands();
     std::ranges::sort(expected);
     EXPECT_EQ(commands, expected);
 
-    auto letters = [](vrel::ResolvedGrant const& grant) {
+    auto letters = [](vrel::test::ResolvedGrant const& grant) {
         std::string text;
         for (auto const* capability : grant.capabilities)
             text += capability->identifier == "web-tabs" ? 'R' : capability->identifier == "tab-bar" ? 'B' : 'L';
         return text;
     };
     auto find = [&](std::string_view command) {
-        return *std::ranges::find(grants, command, &vrel::ResolvedGrant::command);
+        return *std::ranges::find(grants, command, &vrel::test::ResolvedGrant::command);
     };
     EXPECT_EQ(letters(find("check_desktop_update")), "RB");
     EXPECT_EQ(letters(find("desktop_version")), "BL");
@@ -192,7 +200,7 @@ std::string allow_permission_of(std::string_view command) {
 // framework rows are without a task.
 TEST(PermissionTable, is_derived_from_the_command_rows) {
     auto const rows = vrel::command_rows();
-    ASSERT_EQ(rows.size(), 27u);
+    ASSERT_EQ(rows.size(), admitted_commands().size());
     std::vector<std::string_view> program;
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -200,8 +208,8 @@ TEST(PermissionTable, is_derived_from_the_command_rows) {
             program.push_back(row.name);
         else
             EXPECT_EQ(row.pool, vrel::CommandPool::Shell);
-        auto const grants = vrel::resolved_grants();
-        auto const found = std::ranges::find(grants, row.name, &vrel::ResolvedGrant::command);
+        auto const grants = vrel::test::resolved_grants();
+        auto const found = std::ranges::find(grants, row.name, &vrel::test::ResolvedGrant::command);
         ASSERT_NE(found, grants.end());
         vrel::Grants admitted = vrel::Grants::None;
         for (auto const* capability : found->capabilities)
@@ -209,11 +217,12 @@ TEST(PermissionTable, is_derived_from_the_command_rows) {
         EXPECT_EQ(admitted, row.admitted);
         auto const permission = allow_permission_of(row.name);
         for (auto const& capability : vrel::capabilities())
-            EXPECT_EQ(std::ranges::count(capability.permissions, permission), vrel::holds(row.admitted, capability.grant) ? 1 : 0)
+            EXPECT_EQ(std::ranges::count(vrel::test::granted_permissions(capability), permission),
+                      vrel::holds(row.admitted, capability.grant) ? 1 : 0)
                 << capability.identifier;
     }
     std::ranges::sort(program);
-    EXPECT_TRUE(std::ranges::equal(program, vrel::program_command_names()));
+    EXPECT_EQ(program, vrel::test::program_command_names());
     std::vector<std::string_view> framework;
     for (auto const& row : rows)
         if (row.task == nullptr)
@@ -225,20 +234,20 @@ TEST(PermissionTable, is_derived_from_the_command_rows) {
 TEST(PermissionTable, names_the_framework_commands_by_the_frameworks_own_permissions) {
     auto const capabilities = vrel::capabilities();
     auto framework = [](vrel::Capability const& capability) {
-        std::vector<std::string_view> found;
-        for (auto permission : capability.permissions)
+        std::vector<std::string> found;
+        for (auto const& permission : vrel::test::granted_permissions(capability))
             if (permission.starts_with("core:"))
                 found.push_back(permission);
         return found;
     };
-    EXPECT_EQ(framework(capabilities[0]), (std::vector<std::string_view>{"core:event:allow-listen", "core:event:allow-unlisten"}));
-    EXPECT_EQ(framework(capabilities[1]), (std::vector<std::string_view>{"core:event:allow-listen", "core:event:allow-unlisten",
-                                                                         "core:window:allow-start-dragging"}));
+    EXPECT_EQ(framework(capabilities[0]), (std::vector<std::string>{"core:event:allow-listen", "core:event:allow-unlisten"}));
+    EXPECT_EQ(framework(capabilities[1]), (std::vector<std::string>{"core:event:allow-listen", "core:event:allow-unlisten",
+                                                                    "core:window:allow-start-dragging"}));
     EXPECT_TRUE(framework(capabilities[2]).empty());
-    EXPECT_EQ(capabilities[1].permissions.front(), "allow-check-desktop-update");
-    EXPECT_EQ(capabilities[2].permissions, (std::vector<std::string_view>{"allow-desktop-version", "allow-diagnostic-exit",
-                                                                          "allow-diagnostic-status", "allow-open-quivra",
-                                                                          "allow-tab-shortcut"}));
+    EXPECT_EQ(vrel::test::granted_permissions(capabilities[1]).front(), "allow-check-desktop-update");
+    EXPECT_EQ(vrel::test::granted_permissions(capabilities[2]),
+              (std::vector<std::string>{"allow-desktop-version", "allow-diagnostic-exit", "allow-diagnostic-status",
+                                        "allow-open-quivra", "allow-tab-shortcut"}));
 }
 
 // The one lookup of a request: the admission finds the row and hands it on.

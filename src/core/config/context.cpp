@@ -1,5 +1,6 @@
 #include "core/config/context.h"
 
+#include "core/config/permissions.h"
 #include "core/config/security_policy.h"
 #include "core/config/updater_settings.h"
 #include "core/util/origin.h"
@@ -12,13 +13,10 @@ Configuration build_context() {
     check(is_quivra_origin(QUIVRA_ORIGIN));
     check(serialize_origin(remote_url_pattern()) == QUIVRA_ORIGIN);
     Configuration configuration;
-    configuration.local_origin = LOCAL_ORIGIN;
     configuration.security_policy = security_policy();
     configuration.updater = built_in_updater_settings();
-    configuration.plugin_settings = plugin_settings(configuration.updater);
     configuration.pages = page_table();
     configuration.default_icon = default_icon_pngs();
-    configuration.permissions = resolved_grants();
     return configuration;
 }
 

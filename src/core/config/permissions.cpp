@@ -10,107 +10,14 @@ namespace vrel {
 
 namespace {
 
-// The framework names its commands "plugin:<plugin>|<command>" and their allow permissions
-// "core:<plugin>:allow-<command>".
-constexpr std::string_view FRAMEWORK_PREFIX = "plugin:";
-
-std::string dashed(std::string_view name) {
-    std::string text(name);
-    std::ranges::replace(text, '_', '-');
-    return text;
-}
-
-bool is_framework_command(std::string_view name) { return name.starts_with(FRAMEWORK_PREFIX); }
-
-std::string allow_permission(std::string_view command) {
-    if (!is_framework_command(command))
-        return "allow-" + dashed(command);
-    auto const plugin_and_name = command.substr(FRAMEWORK_PREFIX.size());
-    auto const bar = plugin_and_name.find('|');
-    return "core:" + std::string(plugin_and_name.substr(0, bar)) + ":allow-" + dashed(plugin_and_name.substr(bar + 1));
-}
-
-std::vector<std::string_view> sorted_program_commands() {
-    std::vector<std::string_view> names;
-    for (CommandRow const& row : command_rows())
-        if (!is_shell_row(row))
-            names.push_back(row.name);
-    std::ranges::sort(names);
-    return names;
-}
-
-std::vector<Permission> build_manifest(std::span<std::string_view const> commands) {
-    std::vector<Permission> manifest;
-    for (std::string_view command : commands) {
-        manifest.push_back({allow_permission(command), {command}, {}});
-        manifest.push_back({"deny-" + dashed(command), {}, {command}});
-    }
-    return manifest;
-}
-
-// The framework's own allow permissions for the framework commands the pages use; the rest of the
-// framework's manifests is granted to nobody, so it is not listed.
-std::vector<Permission> build_framework_permissions() {
-    std::vector<Permission> permissions;
-    for (CommandRow const& row : command_rows())
-        if (is_shell_row(row))
-            permissions.push_back({allow_permission(row.name), {row.name}, {}});
-    return permissions;
-}
-
-// The allow permissions a grant gives: the program commands' in the manifest's order, then the
-// framework commands'.
-std::vector<std::string_view> granted_permissions(Grants grant, std::span<Permission const> manifest,
-                                                  std::span<Permission const> framework) {
-    std::vector<std::string_view> granted;
-    for (auto list : {manifest, framework})
-        for (Permission const& permission : list)
-            if (!permission.allow.empty() && holds(find_command_row(permission.allow.front())->admitted, grant))
-                granted.push_back(permission.identifier);
-    return granted;
-}
-
-std::vector<Capability> build_capabilities(std::span<Permission const> manifest, std::span<Permission const> framework) {
-    std::vector<Capability> capabilities{
-        {"web-tabs", {"tab-*"}, CapabilityOrigin::QuivraRemote, {}, Grants::WebTabs},
-        {"tab-bar", {"quivra"}, CapabilityOrigin::Local, {}, Grants::TabBar},
-        {"local-tabs", {"tab-*"}, CapabilityOrigin::Local, {}, Grants::LocalTabs},
+// The table, made once on first use and never changed: which web views, at which origin, each
+// grant of the command rows stands for.
+std::vector<Capability> const& table() {
+    static std::vector<Capability> const instance{
+        {"web-tabs", {"tab-*"}, CapabilityOrigin::QuivraRemote, Grants::WebTabs},
+        {"tab-bar", {"quivra"}, CapabilityOrigin::Local, Grants::TabBar},
+        {"local-tabs", {"tab-*"}, CapabilityOrigin::Local, Grants::LocalTabs},
     };
-    for (Capability& capability : capabilities)
-        capability.permissions = granted_permissions(capability.grant, manifest, framework);
-    return capabilities;
-}
-
-std::vector<ResolvedGrant> resolve(std::span<Capability const> capabilities) {
-    std::vector<ResolvedGrant> resolved;
-    for (CommandRow const& row : command_rows()) {
-        ResolvedGrant grant{row.name, {}};
-        for (Capability const& capability : capabilities)
-            if (holds(row.admitted, capability.grant))
-                grant.capabilities.push_back(&capability);
-        if (!grant.capabilities.empty())
-            resolved.push_back(std::move(grant));
-    }
-    std::ranges::sort(resolved, {}, &ResolvedGrant::command);
-    return resolved;
-}
-
-// The table, derived once on first use and never changed. The members refer to each other, so
-// they are made in this order and never moved.
-struct Table {
-    std::vector<std::string_view> commands = sorted_program_commands();
-    std::vector<Permission> manifest = build_manifest(commands);
-    std::vector<Permission> framework = build_framework_permissions();
-    std::vector<Capability> capabilities = build_capabilities(manifest, framework);
-    std::vector<ResolvedGrant> grants = resolve(capabilities);
-
-    Table() = default;
-    Table(Table const&) = delete;
-    Table& operator=(Table const&) = delete;
-};
-
-Table const& table() {
-    static Table const instance;
     return instance;
 }
 
@@ -132,13 +39,7 @@ bool label_matches_any(Capability const& capability, std::string_view webview_la
 
 } // namespace
 
-std::span<std::string_view const> program_command_names() { return table().commands; }
-
-std::span<Permission const> permission_manifest() { return table().manifest; }
-
-std::span<Capability const> capabilities() { return table().capabilities; }
-
-std::span<ResolvedGrant const> resolved_grants() { return table().grants; }
+std::span<Capability const> capabilities() { return table(); }
 
 std::string remote_url_pattern() { return std::string(QUIVRA_ORIGIN) + "/*"; }
 

@@ -14,13 +14,6 @@
 
 namespace vrel {
 
-// An identifier with the commands it allows and denies.
-struct Permission {
-    std::string identifier;
-    std::vector<std::string_view> allow;
-    std::vector<std::string_view> deny;
-};
-
 enum class CapabilityOrigin { Local, QuivraRemote };
 
 // A grant of permissions to the web views whose label matches one of the patterns ("*" stands
@@ -29,28 +22,12 @@ struct Capability {
     std::string_view identifier;
     std::vector<std::string_view> webview_patterns;
     CapabilityOrigin origin = CapabilityOrigin::Local;
-    // The allow permissions of the commands whose rows name this capability's grant.
-    std::vector<std::string_view> permissions;
+    // The commands whose rows name this grant are the ones the capability admits.
     Grants grant = Grants::None;
 };
 
-// A command and the capabilities that admit it.
-struct ResolvedGrant {
-    std::string_view command;
-    std::vector<Capability const*> capabilities;
-};
-
-// The program's 24 command names, in the table's (alphabetical) order.
-std::span<std::string_view const> program_command_names();
-
-// "allow-" and "deny-" for each program command: 48 permissions; no default, no sets.
-std::span<Permission const> permission_manifest();
-
-// The capabilities "web-tabs", "tab-bar", "local-tabs".
+// The capabilities "web-tabs", "tab-bar", "local-tabs", in this order.
 std::span<Capability const> capabilities();
-
-// The 27 commands any capability admits, sorted by name, each with its capabilities in table order.
-std::span<ResolvedGrant const> resolved_grants();
 
 // The remote URL pattern of the "web-tabs" capability: QUIVRA_ORIGIN followed by "/*".
 std::string remote_url_pattern();

@@ -62,11 +62,6 @@ inline std::string security_policy() {
     return text;
 }
 
-// The built-in policy with `sources` added to its "script-src" directive.
-inline std::string security_policy_with_script_sources(std::span<std::string_view const> sources) {
-    return with_script_sources(security_policy(), sources);
-}
-
 static_assert(SECURITY_POLICY_DIRECTIVES[3].ends_with(IPC_ORIGIN), "connect-src names the IPC origin");
 
 } // namespace vrel
