@@ -17,6 +17,7 @@
 #include "core/app/app.h"
 #include "core/app/states.h"
 #include "core/channel/arguments.h"
+#include "core/channel/command_table.h"
 #include "core/channel/invoke_handler.h"
 #include "core/tab/front_snapshot.h"
 #include "core/tab/tab_actions.h"
@@ -68,14 +69,17 @@ std::string sync_arguments(std::uint64_t lease, std::uint64_t sequence, std::siz
 }
 
 Answer call(App& app, std::string command, std::string arguments, std::string label) {
+    // The row, as the shell's permission check finds it before it hands the request on.
+    auto const* row = find_command_row(command);
+    if (row == nullptr || row->task == nullptr) {
+        std::fprintf(stderr, "no program command %s\n", command.c_str());
+        std::exit(1);
+    }
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
     Request request{std::move(command), std::move(arguments), std::move(label),
                     [answered](Answer answer) { answered->set_value(std::move(answer)); }};
-    if (!invoke_handler(app, std::move(request))) {
-        std::fprintf(stderr, "the command was not taken\n");
-        std::exit(1);
-    }
+    invoke_handler(app, *row, std::move(request));
     return future.get();
 }
 

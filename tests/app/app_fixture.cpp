@@ -38,10 +38,10 @@ std::optional<Answer> AppTest::call_text(std::string command, std::string argume
                         if (calls->fetch_add(1) == 0)
                             answered->set_value(std::move(answer));
                     }};
-    if (!invoke_handler(*app, std::move(request))) {
-        EXPECT_EQ(calls->load(), 0);
+    auto const* row = find_program_command(request.command);
+    if (row == nullptr)
         return std::nullopt;
-    }
+    invoke_handler(*app, *row, std::move(request));
     // Not a timing test: a generous bound only keeps a broken task from hanging the suite.
     if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "no answer";

@@ -5,6 +5,7 @@
 #include "core/app/states.h"
 #include "core/channel/invoke_handler.h"
 #include "platform/fake/fake_host.h"
+#include "program_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ protected:
     // Ends the App and builds a fresh one on the same host.
     void renew_app(AppSettings settings = plain_settings());
 
-    // Runs `command` as `label` would and waits for its answer; none when the handler refused it
-    // (in which case the responder must never be called).
+    // Runs `command` as `label` would and waits for its answer; none when no program command has
+    // that name (the shell then answers it; the responder is never called).
     std::optional<Answer> call(std::string command, nlohmann::json args = nlohmann::json::object(),
                                std::string label = "quivra");
     // The same with the argument text as the page sent it, still unparsed.

@@ -13,20 +13,13 @@
 namespace vrel::test {
 namespace {
 
-constexpr auto ALL_COMMANDS = std::to_array<std::string_view>({
-    "desktop_audio_capabilities", "desktop_audio_release", "desktop_audio_acknowledge_recovery",
-    "desktop_audio_acquire", "open_quivra", "desktop_ready", "desktop_version", "check_desktop_update",
-    "diagnostic_status", "diagnostic_exit", "read_session", "write_session", "clear_session",
-    "workspace_connect", "workspace_sync", "workspace_disconnect", "workspace_error", "workspace_exit",
-    "workspace_confirm_close", "tab_title", "tab_open_link", "tab_shortcut", "tabs_action", "tabs_snapshot",
-});
-
 using DispatchTest = AppTest;
 
-TEST_F(DispatchTest, every_one_of_the_24_commands_is_taken_and_answered_exactly_once) {
-    for (auto name : ALL_COMMANDS) {
+TEST_F(DispatchTest, every_program_command_is_taken_and_answered_exactly_once) {
+    auto const names = program_command_names();
+    ASSERT_FALSE(names.empty());
+    for (auto name : names) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(is_known_command(name));
         // A caller that no check admits: every command answers with a rejection, once.
         auto answer = call(std::string(name), nlohmann::json::object(), "stranger");
         ASSERT_TRUE(answer.has_value());
@@ -42,20 +35,10 @@ TEST_F(DispatchTest, names_that_only_resemble_a_command_are_refused_without_a_ta
     });
     for (auto const& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(is_known_command(name));
+        EXPECT_EQ(find_program_command(name), nullptr);
         EXPECT_FALSE(call(name, nlohmann::json{{"action", "new"}}).has_value());
     }
     EXPECT_EQ(host.url_reads(), 0u);
-}
-
-TEST_F(DispatchTest, a_refused_request_stays_with_the_caller_to_answer) {
-    bool answered = false;
-    Request request{"Tabs_action", R"({"action":"new"})", "quivra", [&](Answer) { answered = true; }};
-    ASSERT_FALSE(invoke_handler(*app, std::move(request)));
-    EXPECT_EQ(request.command, "Tabs_action");
-    ASSERT_TRUE(static_cast<bool>(request.respond));
-    request.respond(rejection_answer("not found"));
-    EXPECT_TRUE(answered);
 }
 
 TEST(CommandRows, the_commands_that_wait_for_a_person_or_another_process_run_on_the_blocking_pool) {

@@ -1,6 +1,7 @@
 #include "permission_listing.h"
 
 #include "core/channel/command_table.h"
+#include "program_commands.h"
 
 #include <algorithm>
 
@@ -27,18 +28,15 @@ std::string allow_permission(CommandRow const& row) {
 
 } // namespace
 
-std::vector<std::string_view> program_command_names() {
-    std::vector<std::string_view> names;
-    for (CommandRow const& row : command_rows())
-        if (!is_shell_row(row))
-            names.push_back(row.name);
+std::vector<std::string_view> sorted_program_command_names() {
+    auto names = program_command_names();
     std::ranges::sort(names);
     return names;
 }
 
 std::vector<Permission> permission_manifest() {
     std::vector<Permission> manifest;
-    for (std::string_view command : program_command_names()) {
+    for (std::string_view command : sorted_program_command_names()) {
         manifest.push_back({allow_permission(*find_command_row(command)), {command}, {}});
         manifest.push_back({"deny-" + dashed(command), {}, {command}});
     }
@@ -47,7 +45,7 @@ std::vector<Permission> permission_manifest() {
 
 std::vector<std::string> granted_permissions(Capability const& capability) {
     std::vector<std::string> granted;
-    for (std::string_view command : program_command_names())
+    for (std::string_view command : sorted_program_command_names())
         if (holds(find_command_row(command)->admitted, capability.grant))
             granted.push_back(allow_permission(*find_command_row(command)));
     for (CommandRow const& row : command_rows())

@@ -27,7 +27,7 @@ struct ResolvedGrant {
 };
 
 // The names of the rows with a task (the program's commands), sorted.
-std::vector<std::string_view> program_command_names();
+std::vector<std::string_view> sorted_program_command_names();
 
 // For each program command in that order: "allow-" and then "deny-" followed by the name with every
 // "_" written "-"; no default, no sets.

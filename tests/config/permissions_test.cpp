@@ -13,7 +13,7 @@
 namespace {
 
 TEST(PermissionManifest, holds_an_allow_and_a_deny_permission_for_each_program_command) {
-    auto const commands = vrel::test::program_command_names();
+    auto const commands = vrel::test::sorted_program_command_names();
     auto const manifest = vrel::test::permission_manifest();
     ASSERT_FALSE(commands.empty());
     ASSERT_EQ(manifest.size(), 2 * commands.size());
@@ -222,7 +222,7 @@ TEST(PermissionTable, is_derived_from_the_command_rows) {
                 << capability.identifier;
     }
     std::ranges::sort(program);
-    EXPECT_EQ(program, vrel::test::program_command_names());
+    EXPECT_EQ(program, vrel::test::sorted_program_command_names());
     std::vector<std::string_view> framework;
     for (auto const& row : rows)
         if (row.task == nullptr)

@@ -94,11 +94,6 @@ constexpr auto ROWS = std::to_array<CommandRow>({
 static_assert(std::ranges::count_if(ROWS, [](CommandRow const& row) { return !is_shell_row(row); }) == 24);
 static_assert(std::ranges::none_of(ROWS, [](CommandRow const& row) { return row.admitted == None; }));
 
-CommandRow const* find_program_command(std::string_view name) {
-    auto const* row = find_command_row(name);
-    return row != nullptr && !is_shell_row(*row) ? row : nullptr;
-}
-
 } // namespace
 
 std::span<CommandRow const> command_rows() { return ROWS; }
@@ -108,8 +103,6 @@ CommandRow const* find_command_row(std::string_view name) {
     return found == ROWS.end() ? nullptr : &*found;
 }
 
-bool is_known_command(std::string_view name) { return find_program_command(name) != nullptr; }
-
 void invoke_handler(App& app, CommandRow const& row, Request&& request) {
     check(row.task != nullptr && static_cast<bool>(request.respond));
     auto task = [&app, run = row.task, request = std::move(request)]() mutable { run(app, std::move(request)); };
@@ -117,14 +110,6 @@ void invoke_handler(App& app, CommandRow const& row, Request&& request) {
         app.runtime().spawn_blocking(std::move(task));
     else
         app.runtime().spawn(std::move(task));
-}
-
-bool invoke_handler(App& app, Request&& request) {
-    auto const* row = find_program_command(request.command);
-    if (row == nullptr)
-        return false;
-    invoke_handler(app, *row, std::move(request));
-    return true;
 }
 
 } // namespace vrel
