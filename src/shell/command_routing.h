@@ -21,8 +21,6 @@ struct IncomingCommand {
     std::string arguments_json;
     // The label of the web view that sent it, from the view's own content manager.
     std::string label;
-    // The URL of the document committed in that web view when the request arrived.
-    std::string page_url;
     CommandReply reply;
 };
 

@@ -48,10 +48,16 @@ bool run_until(std::function<bool()> const& done, unsigned max_seconds) {
     return met;
 }
 
+Result<CommandRow const*> RecordingCommands::admit(std::string_view command, std::string_view label,
+                                                   std::string_view page_url) {
+    m_judged_page_url = page_url;
+    return admit_command(command, label, page_url);
+}
+
 bool RecordingCommands::invoke(IncomingCommand command) {
     if (command.command != "tabs_snapshot" && command.command != "tabs_action")
         return false;
-    calls.push_back({command.command, command.arguments_json, command.label, command.page_url});
+    calls.push_back({command.command, command.arguments_json, command.label, m_judged_page_url});
     // Answered later and from another thread, as a worker would.
     std::thread([reply = command.reply, name = command.command, arguments = command.arguments_json] {
         reply.resolve(R"({"command":")" + name + R"(","args":)" + arguments + "}");

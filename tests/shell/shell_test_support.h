@@ -33,7 +33,9 @@ bool start_test_program(int& argc, char** argv);
 bool run_until(std::function<bool()> const& done, unsigned max_seconds = 30);
 
 // Records what reached the command layer and answers it: "tabs_snapshot" and "tabs_action"
-// resolve with an echo of the call, every other name is unknown to it.
+// resolve with an echo of the call, every other name is unknown to it. A call's page URL is the
+// one the permission table judged it by: the shell hands a request on in the same main-thread
+// step in which it was admitted.
 struct RecordingCommands {
     struct Call {
         std::string command;
@@ -42,7 +44,12 @@ struct RecordingCommands {
         std::string page_url;
     };
     std::vector<Call> calls;
+    // The real permission table, which remembers the page URL it was asked about.
+    Result<CommandRow const*> admit(std::string_view command, std::string_view label, std::string_view page_url);
     bool invoke(IncomingCommand command);
+
+private:
+    std::string m_judged_page_url;
 };
 
 // The process-wide pieces of the tests with views of their own: one context, as in the program,
@@ -51,7 +58,9 @@ struct RecordingCommands {
 struct RecordingContext {
     RecordingCommands commands;
     CommandRouting routing{
-        admit_command,
+        [this](std::string_view command, std::string_view label, std::string_view page_url) {
+            return commands.admit(command, label, page_url);
+        },
         [this](CommandRow const&, IncomingCommand command) { return commands.invoke(std::move(command)); },
         command_not_found_text,
     };
