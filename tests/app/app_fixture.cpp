@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "core/config/build_settings.h"
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -92,5 +94,7 @@ bool eventually(std::function<bool()> const& condition) {
 }
 
 std::string json_text(std::string const& text) { return nlohmann::json(text).dump(); }
+
+std::string version_json() { return json_text(std::string(build_settings::VERSION)); }
 
 } // namespace vrel::test

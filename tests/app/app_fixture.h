@@ -57,4 +57,8 @@ bool eventually(std::function<bool()> const& condition);
 // The JSON string of a text, as a rejection carries it.
 std::string json_text(std::string const& text);
 
+// The version the program is built with (the generated build settings) as a JSON string: what
+// desktop_version answers.
+std::string version_json();
+
 } // namespace vrel::test

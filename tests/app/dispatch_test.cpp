@@ -86,7 +86,7 @@ TEST_F(DispatchTest, the_row_found_already_starts_the_command_without_a_second_l
     invoke_handler(*app, *find_command_row("desktop_version"),
                    Request{"no_such_command", "{}", "quivra", [answered](Answer answer) { answered->set_value(answer); }});
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_EQ(future.get(), success_answer("\"1.0.3\""));
+    EXPECT_EQ(future.get(), success_answer(version_json()));
 }
 
 // The argument text reaches the command's task unparsed: the task parses it, and a text that is no
@@ -97,7 +97,7 @@ TEST_F(DispatchTest, the_task_parses_the_argument_text_and_anything_but_json_is_
         char const* command;
         char const* arguments;
         bool success;
-        char const* text; // the rejection's text, or the success's JSON
+        std::string text; // the rejection's text, or the success's JSON
     };
     Case const cases[] = {
         {"tabs_action", "not json", false, "Argumento inválido para o comando tabs_action: action"},
@@ -105,15 +105,15 @@ TEST_F(DispatchTest, the_task_parses_the_argument_text_and_anything_but_json_is_
         {"tabs_action", "[\"action\"]", false, "Argumento inválido para o comando tabs_action: action"},
         {"tabs_action", "{\"action\":7}", false, "Argumento inválido para o comando tabs_action: action"},
         {"tabs_action", "{\"action\":\"new\"", false, "Argumento inválido para o comando tabs_action: action"},
-        {"desktop_version", "not json", true, "\"1.0.3\""},
-        {"desktop_version", "{\"extra\":[1,2,3]}", true, "\"1.0.3\""},
+        {"desktop_version", "not json", true, version_json()},
+        {"desktop_version", "{\"extra\":[1,2,3]}", true, version_json()},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.command) + " " + test.arguments);
         auto answer = call_text(test.command, test.arguments, "quivra");
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->success, test.success);
-        EXPECT_EQ(answer->json, test.success ? std::string(test.text) : json_text(test.text));
+        EXPECT_EQ(answer->json, test.success ? test.text : json_text(test.text));
     }
 }
 
@@ -126,20 +126,20 @@ TEST_F(DispatchTest, an_argument_text_nested_100000_deep_is_decoded_like_any_oth
         char const* command;
         std::string arguments;
         bool success;
-        char const* text; // the rejection's text, or the success's JSON
+        std::string text; // the rejection's text, or the success's JSON
     };
     Case const cases[] = {
         {"tabs_action", deep, false, "Argumento inválido para o comando tabs_action: action"},
         {"tabs_action", R"({"action":)" + deep + "}", false, "Argumento inválido para o comando tabs_action: action"},
         {"tabs_action", R"({"action":"new","extra":)" + deep + "}", false, WORKSPACE_NOT_CONNECTED},
-        {"desktop_version", R"({"extra":)" + deep + "}", true, "\"1.0.3\""},
+        {"desktop_version", R"({"extra":)" + deep + "}", true, version_json()},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.command) + " " + test.arguments.substr(0, 24));
         auto answer = call_text(test.command, test.arguments, "quivra");
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->success, test.success);
-        EXPECT_EQ(answer->json, test.success ? std::string(test.text) : json_text(test.text));
+        EXPECT_EQ(answer->json, test.success ? test.text : json_text(test.text));
     }
 }
 
@@ -157,16 +157,16 @@ TEST_F(DispatchTest, a_body_failure_reaches_the_page_as_a_json_string) {
 
 TEST_F(DispatchTest, desktop_version_answers_the_tab_bar_without_reading_its_url) {
     host.remove_view("quivra");
-    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "quivra"), "\"1.0.3\"");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "quivra"), version_json());
     EXPECT_EQ(host.url_reads(), 0u);
 }
 
 TEST_F(DispatchTest, desktop_version_needs_the_web_system_or_the_local_origin_from_a_tab) {
     add_tab_record("tab-0");
     host.set_view("tab-0", QUIVRA_URL);
-    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), version_json());
     host.set_view("tab-0", "vrel://localhost/recovery.html");
-    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), version_json());
     host.set_view("tab-0", "https://example.com/");
     EXPECT_EQ(rejection("desktop_version", nlohmann::json::object(), "tab-0"), "Origem não autorizada");
 }
@@ -187,7 +187,7 @@ TEST_F(DispatchTest, diagnostic_status_reports_the_window_and_the_flags_in_order
     add_tab_record("tab-0");
     host.set_view("tab-0", QUIVRA_URL);
     EXPECT_EQ(success("diagnostic_status", nlohmann::json::object(), "tab-0"),
-              R"({"decorations":false,"version":"1.0.3","windows":0,"ready":true,"updating":false})");
+              R"({"decorations":false,"version":)" + version_json() + R"(,"windows":0,"ready":true,"updating":false})");
     EXPECT_EQ(success("diagnostic_exit", nlohmann::json::object(), "tab-0"), "null");
     EXPECT_EQ(host.exit_requests(), std::vector<int>{0});
 }

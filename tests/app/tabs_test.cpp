@@ -231,7 +231,7 @@ TEST_F(LockRulesTest, caller_checks_read_the_url_with_no_lock_held) {
     add_tab_record("tab-0");
     set_owner("tab-0");
     host.set_view("tab-0", QUIVRA_URL);
-    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), "\"1.0.3\"");
+    EXPECT_EQ(success("desktop_version", nlohmann::json::object(), "tab-0"), version_json());
     EXPECT_EQ(success("tabs_snapshot", nlohmann::json::object(), "quivra").substr(0, 12), R"({"revision":)");
     expect_all_free();
 }

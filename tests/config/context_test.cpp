@@ -31,7 +31,8 @@ TEST(Context, holds_the_values_the_program_runs_with) {
     EXPECT_EQ(vrel::test::plugin_settings(configuration.updater)["updater"]["endpoints"].dump(),
               R"(["https://www.vrel.com.br/downloads/windows/stable.json"])");
     EXPECT_EQ(vrel::test::plugin_settings(configuration.updater), vrel::test::plugin_settings());
-    EXPECT_EQ(configuration.identity.semantic_version, (vrel::SemanticVersion{1, 0, 3}));
+    EXPECT_EQ(configuration.identity.semantic_version,
+              (vrel::SemanticVersion{VREL_PROJECT_VERSION_MAJOR, VREL_PROJECT_VERSION_MINOR, VREL_PROJECT_VERSION_PATCH}));
     EXPECT_EQ(configuration.pages.entries.size(), 7u);
     EXPECT_EQ(configuration.pages.script_hashes.size(), 4u);
 }

@@ -16,10 +16,12 @@
 
 namespace {
 
+// The project's version as CMake splits it.
+constexpr vrel::SemanticVersion PROJECT_SEMANTIC_VERSION{VREL_PROJECT_VERSION_MAJOR, VREL_PROJECT_VERSION_MINOR,
+                                                         VREL_PROJECT_VERSION_PATCH};
+
 TEST(Identity, names_the_application) {
     EXPECT_EQ(vrel::PRODUCT_NAME, "Vrel Quivra");
-    EXPECT_EQ(vrel::VERSION, "1.0.3");
-    EXPECT_EQ(vrel::SEMANTIC_VERSION, (vrel::SemanticVersion{1, 0, 3}));
     EXPECT_EQ(vrel::IDENTIFIER, "br.com.vrel.quivra.windows");
     EXPECT_EQ(vrel::DESCRIPTION, "Vrel Quivra para Windows");
     EXPECT_EQ(vrel::PACKAGE_NAME, "vrel-quivra");
@@ -29,6 +31,7 @@ TEST(Identity, names_the_application) {
 TEST(Identity, version_is_the_one_the_project_declares) {
     EXPECT_EQ(vrel::VERSION, VREL_PROJECT_VERSION);
     EXPECT_EQ(vrel::DESKTOP_VERSION, VREL_PROJECT_VERSION);
+    EXPECT_EQ(vrel::SEMANTIC_VERSION, PROJECT_SEMANTIC_VERSION);
 }
 
 TEST(Identity, diagnostic_lines_and_the_fatal_line_carry_the_product_name) {
