@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""When the web system does not answer, the tab shows the failure page after 15 s and its retry
-loads the web system; a crashed tab (its web process killed) shows the failure page as well; and
-when the workspace page's web process ends while it is connected, that counts as a disconnect,
-so a close request then closes the window."""
+"""When the web system does not answer, the tab shows the failure page once its load watchdog
+fires, and its retry loads the web system; a crashed tab (its web process killed) shows the
+failure page as well; and when the workspace page's web process ends while it is connected, that
+counts as a disconnect, so a close request then closes the window."""
 
 import os
 import signal
@@ -12,25 +12,26 @@ from dataclasses import replace
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e import expect, facts, run_case  # noqa: E402
 from vrel_e2e.doubles import QUIVRA_HOST, page  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
-                                    retry_point, tab_web_process)
+from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, below, heading_ink, retry_point,  # noqa: E402
+                                    tab_web_process)
 from vrel_e2e.tab_bar import read_tabs, start_with_bar  # noqa: E402
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
 
 def case(world):
     web = WebSystem(world)
-    hung = replace(page("workspace.html"), delay=WATCHDOG_SECONDS + 15)
+    watchdog_seconds = facts.watchdog_seconds()
+    hung = replace(page("workspace.html"), delay=watchdog_seconds + 15)
     world.double.route(QUIVRA_HOST, "/", hung)
     app, window = start_with_bar(world)
     geometry = world.x.geometry(window)
     asked = world.double.wait_for(lambda r: r.host == QUIVRA_HOST and r.path == "/", timeout=15)
     expect(asked, "the tab never asked the web system for its page")
 
-    # The failure page after the watchdog's 15 seconds, not before.
+    # The failure page after the watchdog's delay, not before.
     connecting = heading_ink(world.screenshot("recovery-connecting"), geometry)
     # The watchdog started before the request reached the double, by up to a few seconds on a
     # busy machine: 5 s after the request it has surely not fired.
@@ -42,11 +43,11 @@ def case(world):
         ink = heading_ink(world.screenshot("recovery-failure"), geometry)
         return ink is not None and ink != connecting and below(world, geometry, RECOVERY_BACKGROUND) > 0.8
 
-    # The watchdog fires 15 s after the navigation started, which is at most that long before the
-    # request arrived: wait until 10 s past that, well before the hung page would answer.
-    deadline = asked.at + WATCHDOG_SECONDS + 10
+    # The watchdog fires its delay after the navigation started, which is at most that long before
+    # the request arrived: wait until 10 s past that, well before the hung page would answer.
+    deadline = asked.at + watchdog_seconds + 10
     expect(wait_until(failure_shown, max(0.0, deadline - time.monotonic())),
-           "the failure page did not appear after 15 s (see recovery-failure.png)")
+           f"the failure page did not appear after {watchdog_seconds} s (see recovery-failure.png)")
     failure = heading_ink(world.screenshot("recovery-failure"), geometry)
     tabs = read_tabs(world.screenshot("bar"), geometry)
     expect(len(tabs) == 1, f"the bar shows {tabs} with the failure page")

@@ -2,7 +2,8 @@
 """A page that loaded stays shown: the workspace page's web process dies while it holds the tab
 list, the failure page comes, the person presses its retry button, and the web system's page
 loads and reports ready without taking the workspace (as a login page does). The load watchdog
-must leave that page alone: 20 s after it reported ready it still fills the area under the bar."""
+must leave that page alone: 5 s past the watchdog's delay after it reported ready, it still fills
+the area under the bar."""
 
 import os
 import signal
@@ -11,16 +12,16 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e import expect, facts, run_case  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
-                                    retry_point, tab_web_process)
+from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, below, heading_ink, retry_point,  # noqa: E402
+                                    tab_web_process)
 from vrel_e2e.tab_bar import start_with_bar  # noqa: E402
 from vrel_e2e.web_system import PAGE_COLOUR, WebSystem  # noqa: E402
 
-# How long the loaded page is watched after it reported ready: beyond the watchdog's 15 s, which
-# started earlier still, with the navigation.
-WATCHED_SECONDS = WATCHDOG_SECONDS + 5
+# How long the loaded page is watched after it reported ready: 5 s beyond the watchdog's delay,
+# which started earlier still, with the navigation.
+WATCHED_BEYOND_THE_WATCHDOG_SECONDS = 5
 
 
 def case(world):
@@ -52,7 +53,7 @@ def case(world):
     world.x.click(*point)
     ready = web.wait("ready", since=mark, timeout=60)
     expect(ready and ready["connected"] is None, f"after the retry the web system's page went {ready}")
-    watched_until = time.monotonic() + WATCHED_SECONDS
+    watched_until = time.monotonic() + facts.watchdog_seconds() + WATCHED_BEYOND_THE_WATCHDOG_SECONDS
     expect(wait_until(lambda: below(world, geometry, PAGE_COLOUR) > 0.9, 10),
            "the web system's page does not fill the area under the bar after the retry (see tab.png)")
 

@@ -10,7 +10,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e import expect, facts, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.updates import (CHECK_FAILED, INSTALL_FAILED, NO_UPDATE, PACKAGE_PATH, UPDATE_HOST,  # noqa: E402
                               Answer, Refusal, UpdateKit, expect_silent_refusal, expect_visible_refusal)
@@ -57,7 +57,7 @@ def refuse_all(world, stack):
         double.route(UPDATE_HOST, PACKAGE_PATH, Answer(200, package, "application/zip"))
 
     refusals = [
-        Refusal("the running version", version("1.0.3"), False, NO_UPDATE),
+        Refusal("the running version", version(facts.version()), False, NO_UPDATE),
         Refusal("an older version", version("1.0.2"), False, NO_UPDATE),
         Refusal("a manifest that is not JSON", manifest_body(b'{"version": "1.0.4",'), False, CHECK_FAILED),
         Refusal("an http package", package_at(f"http://{UPDATE_HOST}{PACKAGE_PATH}"), False, CHECK_FAILED),

@@ -19,6 +19,7 @@ A case script looks like this:
     run_case(case)
 """
 
+from . import facts
 from .case import CaseFailure, World, expect, run_case
 
-__all__ = ["CaseFailure", "World", "expect", "run_case"]
+__all__ = ["CaseFailure", "World", "expect", "facts", "run_case"]

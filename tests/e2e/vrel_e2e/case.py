@@ -12,7 +12,7 @@ import traceback
 import uuid
 from pathlib import Path
 
-from . import display, doubles, images, namespace
+from . import display, doubles, facts, images, namespace
 from .certs import make_certificates
 from .processes import ProcessSet, wait_until
 from .x11 import Display
@@ -193,6 +193,7 @@ def _arguments():
     parser.add_argument("--binary", required=True, help="the production binary")
     parser.add_argument("--wm-close", required=True, help="the WM_DELETE_WINDOW tool")
     parser.add_argument("--web-probe", help="a plain WebKit view that loads one URL")
+    parser.add_argument("--facts", help="the build's facts of the program (e2e-facts.json)")
     parser.add_argument("--artifacts", required=True, help="folder for screenshots and logs")
     return parser.parse_args()
 
@@ -212,6 +213,8 @@ def run_case(case):
     """Runs case(world) in its namespace; prints one result line and exits 0 or 1."""
     namespace.ensure_inside_namespace()
     args = _arguments()
+    if args.facts:
+        facts.load(args.facts)
     signal.signal(signal.SIGTERM, _raise_on_term)
     name = Path(sys.argv[0]).stem
     started = time.monotonic()

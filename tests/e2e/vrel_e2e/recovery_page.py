@@ -9,7 +9,6 @@ from .images import hex_colour
 from .tab_bar import TAB_BAR_HEIGHT
 
 RECOVERY_BACKGROUND = hex_colour("#f4f7f9")
-WATCHDOG_SECONDS = 15
 # The recovery page's heading, centred in the area under the bar: its row of text and the retry
 # button under it (the page's content block is centred vertically).
 HEADING_BAND = (-90, -40)
