@@ -11,9 +11,6 @@
 
 namespace vrel {
 
-// The pages' command calls go through the custom scheme's channel, so that is the IPC origin.
-inline constexpr std::string_view IPC_ORIGIN = LOCAL_ORIGIN;
-
 inline constexpr std::string_view SCRIPT_SRC_DIRECTIVE = "script-src 'self'";
 
 // The directives in order; joined with "; ", without a trailing separator.
@@ -21,6 +18,10 @@ inline constexpr std::array<std::string_view, 8> SECURITY_POLICY_DIRECTIVES = {
     "default-src 'self'",
     SCRIPT_SRC_DIRECTIVE,
     "style-src 'self'",
+    // The text the pages' policy is known by (docs/wire-contract.md), kept as it is written.
+    // Nothing here serves "ipc:", and the pages' command calls are no connections: they travel
+    // over the web view's script message channel, which no directive governs. So this lets the
+    // pages connect to their own local origin and nowhere else.
     "connect-src ipc: vrel://localhost",
     "img-src 'self' data:",
     "frame-src 'none'",
@@ -62,6 +63,6 @@ inline std::string security_policy() {
     return text;
 }
 
-static_assert(SECURITY_POLICY_DIRECTIVES[3].ends_with(IPC_ORIGIN), "connect-src names the IPC origin");
+static_assert(SECURITY_POLICY_DIRECTIVES[3].ends_with(LOCAL_ORIGIN), "connect-src names the local origin");
 
 } // namespace vrel
