@@ -2,7 +2,7 @@
 """While the web system's page has not answered, the tab shows the recovery page in its
 connecting form ("Conectando à Vrel Quivra…"), not a blank view: 5 s after the window appears the
 area under the bar is that page with its heading, which is not the heading of the failure form the
-watchdog shows 15 s after the navigation. A person's retry from the failure form puts the
+watchdog shows once the navigation has hung for its delay. A person's retry from the failure form puts the
 connecting form back on screen, and it stays there while the web system's page is awaited again."""
 
 import sys
@@ -11,12 +11,11 @@ from dataclasses import replace
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from vrel_e2e import expect, run_case  # noqa: E402
+from vrel_e2e import expect, facts, run_case  # noqa: E402
 from vrel_e2e.case import WINDOW_TITLE  # noqa: E402
 from vrel_e2e.doubles import QUIVRA_HOST, page  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.recovery_page import (RECOVERY_BACKGROUND, WATCHDOG_SECONDS, below, heading_ink,  # noqa: E402
-                                    retry_point)
+from vrel_e2e.recovery_page import RECOVERY_BACKGROUND, below, heading_ink, retry_point  # noqa: E402
 from vrel_e2e.tab_bar import TAB_BAR_HEIGHT, wait_for_bar  # noqa: E402
 
 SECONDS_AFTER_THE_WINDOW = 5
@@ -30,8 +29,9 @@ def asked_for_the_page(world, after=0.0, timeout=15):
 
 
 def case(world):
+    watchdog_seconds = facts.watchdog_seconds()
     # The web system takes the request and does not answer while the case runs.
-    world.double.route(QUIVRA_HOST, "/", replace(page("workspace.html"), delay=3 * WATCHDOG_SECONDS + 60))
+    world.double.route(QUIVRA_HOST, "/", replace(page("workspace.html"), delay=3 * watchdog_seconds + 60))
     app = world.start_desktop()
     window = world.x.wait_for_window(WINDOW_TITLE)
     appeared = time.monotonic()
@@ -50,7 +50,7 @@ def case(world):
         return seen["shown"] > 0.8 and seen["heading"] is not None
 
     # 5 s after the window appeared, or once the page is asked for when the start took longer: the
-    # connecting form is on screen. Well before the watchdog: it fires 15 s after the navigation
+    # connecting form is on screen. Well before the watchdog: it fires its delay after the navigation
     # started, which is at most a few seconds before the request arrived.
     time.sleep(max(0.0, appeared + SECONDS_AFTER_THE_WINDOW - time.monotonic()))
     seen = {}
@@ -63,9 +63,9 @@ def case(world):
     def failure_shown():
         return form_shown("failure", seen) and seen["heading"] != connecting
 
-    deadline = asked.at + WATCHDOG_SECONDS + 10
+    deadline = asked.at + watchdog_seconds + 10
     expect(wait_until(failure_shown, max(0.0, deadline - time.monotonic())),
-           "the failure form did not appear after 15 s (see failure.png)")
+           f"the failure form did not appear after {watchdog_seconds} s (see failure.png)")
 
     # The person retries while the web system still does not answer: the connecting form comes
     # back before the tab asks for the page again, and stays while that request is pending.
