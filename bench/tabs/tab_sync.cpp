@@ -68,7 +68,7 @@ std::string sync_arguments(std::uint64_t lease, std::uint64_t sequence, std::siz
            ",\"snapshot\":[\"workspace-0\",[" + tabs + "]]}";
 }
 
-Answer call(App& app, std::string command, std::string arguments, std::string label) {
+Answer call(App& app, std::string command, std::string arguments, ViewId caller) {
     // The row, as the shell's permission check finds it before it hands the request on.
     auto const* row = find_command_row(command);
     if (row == nullptr || row->task == nullptr) {
@@ -77,7 +77,7 @@ Answer call(App& app, std::string command, std::string arguments, std::string la
     }
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
-    Request request{std::move(command), std::move(arguments), std::move(label),
+    Request request{std::move(command), std::move(arguments), caller,
                     [answered](Answer answer) { answered->set_value(std::move(answer)); }};
     invoke_handler(app, *row, std::move(request));
     return future.get();
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     host.set_view("quivra", BAR_URL);
     host.set_view("tab-0", QUIVRA_URL);
     App app(host, AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr}, std::make_unique<Runtime>(4, 2));
-    auto const lease = std::stoull(call(app, "workspace_connect", "{}", "tab-0").json);
+    auto const lease = std::stoull(call(app, "workspace_connect", "{}", ViewId::Tab).json);
     std::uint64_t sequence = 0;
 
     std::printf("the desktop's half of a workspace_sync, medians of %d rounds (ms)\n", rounds);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             }
 
             Answer answer;
-            times["command"].push_back(time_ms([&] { answer = call(app, "workspace_sync", text, "tab-0"); }));
+            times["command"].push_back(time_ms([&] { answer = call(app, "workspace_sync", text, ViewId::Tab); }));
             if (!answer.success) {
                 std::fprintf(stderr, "workspace_sync answered %s\n", answer.json.c_str());
                 return 1;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             times["reply"].push_back(time_ms([&] { reply = tabs_action_result_json(*copy); }));
 
             auto const one = sync_arguments(lease, ++sequence, 1);
-            times["back to 1"].push_back(time_ms([&] { answer = call(app, "workspace_sync", one, "tab-0"); }));
+            times["back to 1"].push_back(time_ms([&] { answer = call(app, "workspace_sync", one, ViewId::Tab); }));
             if (!answer.success) {
                 std::fprintf(stderr, "workspace_sync of one tab answered %s\n", answer.json.c_str());
                 return 1;

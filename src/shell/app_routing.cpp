@@ -18,7 +18,7 @@ CommandRouting app_routing(App& app) {
             // must not stall the window.
             invoke_handler(app, row,
                            Request{std::move(incoming.command), std::move(incoming.arguments_json),
-                                   std::move(incoming.label),
+                                   incoming.caller,
                                    [reply = std::move(incoming.reply)](Answer answer) { reply.answer(std::move(answer)); }});
             return true;
         },

@@ -19,13 +19,14 @@ struct IncomingCommand {
     // The page's argument object as JSON text, still undecoded: parsing and decoding are the
     // command's work, on its pool.
     std::string arguments_json;
-    // The label of the web view that sent it, from the view's own content manager.
-    std::string label;
+    // The web view that sent it, known by the view's own content manager (never from the message).
+    ViewId caller = ViewId::TabBar;
     CommandReply reply;
 };
 
 struct CommandRouting {
-    // Main thread. The permission table: the admitted command's row, or the refusal text for the page.
+    // Main thread. The permission table, which names its callers by their labels: the admitted
+    // command's row, or the refusal text for the page.
     std::function<Result<CommandRow const*>(std::string_view command, std::string_view label, std::string_view page_url)>
         admit;
     // Main thread. Takes an admitted request of a program command (a row with a task) and returns

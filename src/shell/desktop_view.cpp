@@ -331,7 +331,7 @@ void DesktopView::handle_script_message(JSCValue* message, WebKitScriptMessageRe
         if (!admitted)
             return reply.reject(admitted.error().text);
         CommandRow const& row = **admitted;
-        IncomingCommand incoming{std::string(request->command), std::string(request->arguments), m_label, reply};
+        IncomingCommand incoming{std::string(request->command), std::string(request->arguments), m_id, reply};
         if (is_shell_row(row))
             return run_framework_command(std::move(incoming));
         if (!m_routing.invoke(row, std::move(incoming)))

@@ -36,7 +36,8 @@ std::optional<Answer> AppTest::call_text(std::string command, std::string argume
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
     auto calls = std::make_shared<std::atomic<int>>(0);
-    Request request{std::move(command), std::move(arguments), std::move(label), [answered, calls](Answer answer) {
+    // The caller as the shell's channel edge gives it: none for a label that names no web view.
+    Request request{std::move(command), std::move(arguments), view_from_label(label), [answered, calls](Answer answer) {
                         if (calls->fetch_add(1) == 0)
                             answered->set_value(std::move(answer));
                     }};

@@ -17,7 +17,10 @@ struct GuardCase {
     std::string expected; // "" for success
 };
 
-std::string outcome(Result<void> const& result) { return result ? "" : result.error().text; }
+std::string outcome(Result<ViewId> const& result) { return result ? "" : result.error().text; }
+
+// The caller as the shell's channel edge hands it over: none for a label that names no web view.
+std::optional<ViewId> caller(std::string_view label) { return view_from_label(label); }
 
 class CallerChecksTest : public AppTest {
 protected:
@@ -67,7 +70,7 @@ TEST_F(CallerChecksTest, ensure_quivra_origin_admits_tabs_and_the_owner_at_the_w
         SCOPED_TRACE(c.what);
         renew_app();
         arrange(c);
-        EXPECT_EQ(outcome(ensure_quivra_origin(*app, c.label, c.local)), c.expected);
+        EXPECT_EQ(outcome(ensure_quivra_origin(*app, caller(c.label), c.local)), c.expected);
     }
 }
 
@@ -76,7 +79,7 @@ TEST_F(CallerChecksTest, the_tab_passes_again_as_owner_after_the_web_system_repl
     add_tab_record("tab-0");
     set_owner("tab-0");
     ASSERT_TRUE(replace_tabs(*app, {FrontTab{"workspace-a", "A", false}}, "workspace-a", true));
-    EXPECT_EQ(outcome(ensure_quivra_origin(*app, "tab-0", NO)), "");
+    EXPECT_EQ(outcome(ensure_quivra_origin(*app, caller("tab-0"), NO)), "");
 }
 
 TEST_F(CallerChecksTest, ensure_local_bar_admits_only_the_tab_bar_at_the_local_origin) {
@@ -102,14 +105,14 @@ TEST_F(CallerChecksTest, ensure_local_bar_admits_only_the_tab_bar_at_the_local_o
         host.remove_view(c.label);
         if (c.url)
             host.set_view(c.label, *c.url);
-        EXPECT_EQ(outcome(ensure_local_bar(*app, c.label)), c.expected);
+        EXPECT_EQ(outcome(ensure_local_bar(*app, caller(c.label))), c.expected);
     }
 }
 
 TEST_F(CallerChecksTest, ensure_local_bar_does_not_read_the_url_of_another_label) {
     host.set_view("tab-0", LOCAL_URL);
     auto reads = host.url_reads();
-    EXPECT_EQ(outcome(ensure_local_bar(*app, "tab-0")), "Ação exclusiva da barra local");
+    EXPECT_EQ(outcome(ensure_local_bar(*app, caller("tab-0"))), "Ação exclusiva da barra local");
     EXPECT_EQ(host.url_reads(), reads);
 }
 
@@ -134,7 +137,7 @@ TEST_F(CallerChecksTest, ensure_workspace_origin_admits_only_tab_0_at_the_web_sy
         host.remove_view(c.label);
         if (c.url)
             host.set_view(c.label, *c.url);
-        EXPECT_EQ(outcome(ensure_workspace_origin(*app, c.label)), c.expected);
+        EXPECT_EQ(outcome(ensure_workspace_origin(*app, caller(c.label))), c.expected);
     }
 }
 
@@ -179,12 +182,12 @@ TEST_F(CallerChecksTest, the_permission_table_and_the_caller_checks_place_every_
         host.set_view("tab-0", url);
         host.set_view("quivra", url);
         EXPECT_EQ(admit_command("open_quivra", "tab-0", url).has_value(),
-                  ensure_quivra_origin(*app, "tab-0", LocalOrigin::Admitted).has_value());
+                  ensure_quivra_origin(*app, caller("tab-0"), LocalOrigin::Admitted).has_value());
         EXPECT_EQ(admit_command("read_session", "tab-0", url).has_value(),
-                  ensure_quivra_origin(*app, "tab-0", LocalOrigin::NotAdmitted).has_value());
-        EXPECT_EQ(admit_command("tabs_snapshot", "quivra", url).has_value(), ensure_local_bar(*app, "quivra").has_value());
+                  ensure_quivra_origin(*app, caller("tab-0"), LocalOrigin::NotAdmitted).has_value());
+        EXPECT_EQ(admit_command("tabs_snapshot", "quivra", url).has_value(), ensure_local_bar(*app, caller("quivra")).has_value());
         EXPECT_EQ(admit_command("workspace_sync", "tab-0", url).has_value(),
-                  ensure_workspace_origin(*app, "tab-0").has_value());
+                  ensure_workspace_origin(*app, caller("tab-0")).has_value());
     }
 }
 

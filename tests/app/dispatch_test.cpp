@@ -84,7 +84,7 @@ TEST_F(DispatchTest, the_row_found_already_starts_the_command_without_a_second_l
     auto future = answered->get_future();
     // The row decides, not the request's name.
     invoke_handler(*app, *find_command_row("desktop_version"),
-                   Request{"no_such_command", "{}", "quivra", [answered](Answer answer) { answered->set_value(answer); }});
+                   Request{"no_such_command", "{}", ViewId::TabBar, [answered](Answer answer) { answered->set_value(answer); }});
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(future.get(), success_answer(version_json()));
 }

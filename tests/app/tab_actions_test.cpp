@@ -335,7 +335,7 @@ TEST_F(DesktopReadyTest, the_workspace_page_is_ready_without_a_record_of_its_own
 
 TEST_F(DesktopReadyTest, a_caller_without_a_record_or_a_failed_publication_changes_no_flag) {
     tabs_state(*app).tab_state.lock()->tabs.clear();
-    EXPECT_EQ(desktop_ready(*app, "tab-0", NoArguments{}).error().text, "Aba não encontrada");
+    EXPECT_EQ(desktop_ready(*app, ViewId::Tab, NoArguments{}).error().text, "Aba não encontrada");
     add_tab_record("tab-0");
     host.fail_emissions_to("quivra");
     EXPECT_EQ(rejection("desktop_ready", json::object(), "tab-0"), "Não foi possível atualizar as abas");

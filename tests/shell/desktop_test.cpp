@@ -175,7 +175,7 @@ protected:
             bool const starts = incoming.command == "tabs_action" && arguments.is_object() &&
                                 arguments.value("action", "") == "start";
             if (m_take_tab_actions && !starts && (incoming.command == "tabs_action" || incoming.command == "tab_shortcut")) {
-                m_tab_actions.push_back(incoming.label + " " + incoming.command + " " + arguments.dump());
+                m_tab_actions.push_back(std::string(view_label(incoming.caller)) + " " + incoming.command + " " + arguments.dump());
                 incoming.reply.resolve("null");
                 return true;
             }
@@ -406,8 +406,6 @@ TEST_F(Desktop, TheHostAnswersTheCommittedUrlOfAView) {
     worker.join();
     EXPECT_EQ(url, "vrel://localhost/index.html");
     EXPECT_FALSE(m_host.committed_url(ViewId::Tab));
-    // The command layer's edge: its caller's label names the view.
-    EXPECT_EQ(Host(m_host).view_url("quivra"), "vrel://localhost/index.html");
 }
 
 TEST_F(Desktop, ASavedStateIsRestoredAndAPositionOffEveryMonitorIsMovedOntoOne) {

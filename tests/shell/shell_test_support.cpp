@@ -57,7 +57,7 @@ Result<CommandRow const*> RecordingCommands::admit(std::string_view command, std
 bool RecordingCommands::invoke(IncomingCommand command) {
     if (command.command != "tabs_snapshot" && command.command != "tabs_action")
         return false;
-    calls.push_back({command.command, command.arguments_json, command.label, m_judged_page_url});
+    calls.push_back({command.command, command.arguments_json, std::string(view_label(command.caller)), m_judged_page_url});
     // Answered later and from another thread, as a worker would.
     std::thread([reply = command.reply, name = command.command, arguments = command.arguments_json] {
         reply.resolve(R"({"command":")" + name + R"(","args":)" + arguments + "}");

@@ -12,28 +12,27 @@ namespace {
 
 constexpr char NULL_ANSWER[] = "null";
 
-// The caller's view, once its monitor is ready. A caller that is no web view of this program has
-// no monitor.
-Result<ViewId> monitored_view(Audio& audio, std::string_view label) {
-    auto view = view_from_label(label);
-    auto status = view ? audio_monitor_status(audio, *view) : std::nullopt;
+// Whether the caller's monitor is ready.
+Result<void> ensure_monitored(Audio& audio, ViewId view) {
+    auto status = audio_monitor_status(audio, view);
     if (!status)
         return fail(AUDIO_MONITOR_NOT_REGISTERED);
     if (status->failure)
         return fail(std::move(*status->failure));
-    return *view;
+    return {};
 }
 
 } // namespace
 
-Result<std::string> desktop_audio_capabilities(App& app, std::string_view, NoArguments) {
+Result<std::string> desktop_audio_capabilities(App& app, ViewId, NoArguments) {
     TRY(check_audio_recovery(audio_state(app)));
     return std::string(R"({"protocol":1})");
 }
 
-Result<std::string> desktop_audio_acquire(App& app, std::string_view label, AudioAcquireArguments arguments) {
+Result<std::string> desktop_audio_acquire(App& app, ViewId caller, AudioAcquireArguments arguments) {
     auto& audio = audio_state(app);
-    auto const view = TRY(monitored_view(audio, label));
+    auto const view = caller;
+    TRY(ensure_monitored(audio, view));
     auto [sender, receiver] = document_check_channel();
     TRY(app.window().run_on_main(
         [&app, view, document_id = std::move(arguments.document_id), sender = std::move(sender)]() mutable {
@@ -49,12 +48,12 @@ Result<std::string> desktop_audio_acquire(App& app, std::string_view label, Audi
     return nlohmann::json(token).dump();
 }
 
-Result<std::string> desktop_audio_release(App& app, std::string_view label, AudioReleaseArguments arguments) {
-    TRY(release_audio_call(audio_state(app), view_from_label(label), arguments.token));
+Result<std::string> desktop_audio_release(App& app, ViewId caller, AudioReleaseArguments arguments) {
+    TRY(release_audio_call(audio_state(app), caller, arguments.token));
     return std::string(NULL_ANSWER);
 }
 
-Result<std::string> desktop_audio_acknowledge_recovery(App& app, std::string_view, NoArguments) {
+Result<std::string> desktop_audio_acknowledge_recovery(App& app, ViewId, NoArguments) {
     TRY(acknowledge_audio_recovery(audio_state(app)));
     return std::string(NULL_ANSWER);
 }

@@ -15,7 +15,7 @@
 // particular is always released first (see core/app/states.h). A worker may hold the `action_lock`
 // of Tabs or the `sequence` lock of Workspace while it waits for its step.
 //
-// Views are named by their ids (ViewId); the labels the pages see stay at the page channel's edge.
+// Views are named by their ids (ViewId); the labels the pages see stay at the shell's channel edge.
 //
 // Errors. A failure is a text. The shell's texts are its own; core usually replaces them with the
 // fixed text its command answers (for example "Não foi possível atualizar as abas").
@@ -179,11 +179,6 @@ struct Host {
         requires std::derived_from<AllSeams, ViewHost> && std::derived_from<AllSeams, WindowHost> &&
                  std::derived_from<AllSeams, DialogHost> && std::derived_from<AllSeams, SystemHost>
     Host(AllSeams& all) : Host(static_cast<ViewHost&>(all), all, all, all) {}
-
-    // The command layer names its caller by the label the page channel gave it: the URL of the
-    // document committed in the view `label`, converted to its id here, at that layer's edge. Fails
-    // for a label that names no web view of this program. Any thread.
-    Result<std::string> view_url(std::string_view label) const;
 };
 
 } // namespace vrel

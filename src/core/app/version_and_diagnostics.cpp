@@ -37,11 +37,11 @@ Result<WindowReport> report_window(App& app) {
 
 } // namespace
 
-Result<std::string> desktop_version(App&, std::string_view, NoArguments) {
+Result<std::string> desktop_version(App&, ViewId, NoArguments) {
     return compact_json(nlohmann::ordered_json(DESKTOP_VERSION));
 }
 
-Result<std::string> diagnostic_status(App& app, std::string_view, NoArguments) {
+Result<std::string> diagnostic_status(App& app, ViewId, NoArguments) {
     TRY(ensure_diagnostic_mode(app));
     auto const window = TRY(run_on_main_thread(app, [&app] { return report_window(app); }));
     auto& desktop = desktop_state(app);
@@ -54,7 +54,7 @@ Result<std::string> diagnostic_status(App& app, std::string_view, NoArguments) {
     return compact_json(status);
 }
 
-Result<std::string> diagnostic_exit(App& app, std::string_view, NoArguments) {
+Result<std::string> diagnostic_exit(App& app, ViewId, NoArguments) {
     TRY(ensure_diagnostic_mode(app));
     app.window().request_exit(0);
     return std::string("null");

@@ -3,6 +3,7 @@
 // bodies (see the command table).
 
 #include "core/app/command_arguments.h"
+#include "core/app/view_id.h"
 #include "core/config/identity.h"
 #include "core/util/result.h"
 
@@ -19,12 +20,12 @@ inline constexpr char DIAGNOSTIC_NOT_ACTIVE[] = "Diagnóstico isolado não está
 inline constexpr char WINDOW_STATE_UNAVAILABLE[] = "Estado da janela indisponível";
 
 // The version as a JSON string ("1.0.3").
-Result<std::string> desktop_version(App&, std::string_view label, NoArguments);
+Result<std::string> desktop_version(App&, ViewId caller, NoArguments);
 
 // {"decorations":…,"version":"1.0.3","windows":…,"ready":…,"updating":…}; diagnostic mode only.
-Result<std::string> diagnostic_status(App&, std::string_view label, NoArguments);
+Result<std::string> diagnostic_status(App&, ViewId caller, NoArguments);
 
 // Asks the loop to end with exit code 0; diagnostic mode only. Answers null.
-Result<std::string> diagnostic_exit(App&, std::string_view label, NoArguments);
+Result<std::string> diagnostic_exit(App&, ViewId caller, NoArguments);
 
 } // namespace vrel

@@ -10,10 +10,12 @@ namespace vrel {
 
 namespace {
 
-// A view that is gone, an empty URL and a text that reads as no URL at all are the same: the
-// caller's URL cannot be read.
-Result<std::string> read_url(App& app, std::string_view label) {
-    auto url = app.host().view_url(label);
+// A view this program does not know, a view that is gone, an empty URL and a text that reads as no
+// URL at all are the same: the caller's URL cannot be read.
+Result<std::string> read_url(App& app, std::optional<ViewId> caller) {
+    if (!caller)
+        return fail(ORIGIN_UNAVAILABLE);
+    auto url = app.views().committed_url(*caller);
     if (!url || !is_absolute_url(*url))
         return fail(ORIGIN_UNAVAILABLE);
     return url;
@@ -21,35 +23,35 @@ Result<std::string> read_url(App& app, std::string_view label) {
 
 } // namespace
 
-Result<void> ensure_quivra_origin(App& app, std::string_view label, LocalOrigin local) {
-    auto url = TRY(read_url(app, label));
-    // Two separate critical sections, tab_state first; "quivra" is never either of them.
-    if (!has_tab_record(app, label) && !is_workspace_owner(app, label))
+Result<ViewId> ensure_quivra_origin(App& app, std::optional<ViewId> caller, LocalOrigin local) {
+    auto url = TRY(read_url(app, caller));
+    // Two separate critical sections, tab_state first; the tab bar's view is never either of them.
+    if (!has_tab_record(app, *caller) && !is_workspace_owner(app, *caller))
         return fail(ORIGIN_NOT_AUTHORIZED);
     auto const origin = page_origin(url);
     if (origin == PageOrigin::WebSystem)
-        return {};
+        return *caller;
     if (local == LocalOrigin::Admitted && origin == PageOrigin::Local)
-        return {};
+        return *caller;
     return fail(ORIGIN_NOT_AUTHORIZED);
 }
 
-Result<void> ensure_local_bar(App& app, std::string_view label) {
-    if (label != MAIN_LABEL)
+Result<ViewId> ensure_local_bar(App& app, std::optional<ViewId> caller) {
+    if (caller != ViewId::TabBar)
         return fail(LOCAL_BAR_ONLY);
-    auto url = TRY(read_url(app, label));
+    auto url = TRY(read_url(app, caller));
     if (page_origin(url) != PageOrigin::Local)
         return fail(LOCAL_BAR_ONLY);
-    return {};
+    return *caller;
 }
 
-Result<void> ensure_workspace_origin(App& app, std::string_view label) {
-    if (label != FIRST_TAB_LABEL)
+Result<ViewId> ensure_workspace_origin(App& app, std::optional<ViewId> caller) {
+    if (caller != ViewId::Tab)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
-    auto url = TRY(read_url(app, label));
+    auto url = TRY(read_url(app, caller));
     if (page_origin(url) != PageOrigin::WebSystem)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
-    return {};
+    return *caller;
 }
 
 } // namespace vrel

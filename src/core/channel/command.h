@@ -3,8 +3,9 @@
 // pool it runs on and its task. The task is made of the command's argument decoder, caller check
 // and body:
 //   {"name", WebTabs | LocalTabs, CommandPool::Worker, &command_task<decode_x, check_y, body_z>}
-// Decoders: Result<Args>(Arguments const&). Checks: Result<void>(App&, std::string_view label).
-// Bodies: Result<std::string>(App&, std::string_view label, Args), the string a JSON text.
+// Decoders: Result<Args>(Arguments const&). Checks: Result<ViewId>(App&, std::optional<ViewId>
+// caller), the caller they admit, which is always a view of this program. Bodies:
+// Result<std::string>(App&, ViewId caller, Args), the string a JSON text.
 // The framework commands (event listen and unlisten, window dragging) are rows without a task:
 // the shell carries them out itself, on the main thread.
 
@@ -29,9 +30,10 @@ void command_task(App& app, Request request) {
     auto arguments = decode(Arguments(request.command, json));
     if (!arguments)
         return answer(request, std::unexpected(std::move(arguments.error())));
-    if (auto checked = check(app, request.label); !checked)
-        return answer(request, std::unexpected(std::move(checked.error())));
-    auto result = body(app, request.label, std::move(*arguments));
+    auto const caller = check(app, request.caller);
+    if (!caller)
+        return answer(request, std::unexpected(std::move(caller.error())));
+    auto result = body(app, *caller, std::move(*arguments));
     answer(request, std::move(result));
 }
 

@@ -23,19 +23,19 @@ namespace vrel {
 
 namespace {
 
-Result<void> quivra_origin_only(App& app, std::string_view label) {
-    return ensure_quivra_origin(app, label, LocalOrigin::NotAdmitted);
+Result<ViewId> quivra_origin_only(App& app, std::optional<ViewId> caller) {
+    return ensure_quivra_origin(app, caller, LocalOrigin::NotAdmitted);
 }
 
-Result<void> quivra_or_local_origin(App& app, std::string_view label) {
-    return ensure_quivra_origin(app, label, LocalOrigin::Admitted);
+Result<ViewId> quivra_or_local_origin(App& app, std::optional<ViewId> caller) {
+    return ensure_quivra_origin(app, caller, LocalOrigin::Admitted);
 }
 
 // The tab bar passes at once; every other caller as quivra_or_local_origin.
-Result<void> tab_bar_or_quivra_or_local_origin(App& app, std::string_view label) {
-    if (label == MAIN_LABEL)
-        return {};
-    return quivra_or_local_origin(app, label);
+Result<ViewId> tab_bar_or_quivra_or_local_origin(App& app, std::optional<ViewId> caller) {
+    if (caller == ViewId::TabBar)
+        return ViewId::TabBar;
+    return quivra_or_local_origin(app, caller);
 }
 
 using enum Grants;

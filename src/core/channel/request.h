@@ -1,7 +1,10 @@
 #pragma once
 // A page's command call as the shell hands it over, and the one answer that goes back.
 
+#include "core/app/view_id.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vrel {
@@ -20,7 +23,10 @@ using Responder = std::move_only_function<void(Answer)>;
 struct Request {
     std::string command;   // the name as the page sent it
     std::string arguments; // the page's argument object as JSON text, still unparsed (the task parses it)
-    std::string label;     // the calling web view's label, as the shell knows it (not from the page)
+    // The calling web view as the shell knows it (never read from the page): the one place where the
+    // channel's label became an id. None for a view this program does not know, which every caller
+    // check refuses with its own text.
+    std::optional<ViewId> caller;
     Responder respond;
 };
 

@@ -73,7 +73,7 @@ TabAction const* find_tab_action(std::string_view name) {
 // any other name is unknown, but only after that.
 Result<void> run_local_action(App& app, TabAction const* action) {
     auto const owner = workspace_owner(app);
-    auto const target = owner ? std::string(view_label(*owner)) : TRY(active_tab(app));
+    auto const target = owner ? std::string(view_record_id(*owner)) : TRY(active_tab(app));
     if (!tab_record_view(app, target))
         return fail(TAB_VIEW_UNAVAILABLE);
     if (action == nullptr || action->route != Local)
@@ -118,10 +118,10 @@ Result<TabsSnapshot> run_bar_action(App& app, std::string const& action, std::op
     });
 }
 
-Result<void> run_shortcut(App& app, std::string_view label, std::string const& action) {
+Result<void> run_shortcut(App& app, ViewId view, std::string const& action) {
     std::scoped_lock lock(tabs_state(app).action_lock);
-    if (!is_workspace_owner(app, label)) {
-        if (TRY(active_tab(app)) != label)
+    if (!is_workspace_owner(app, view)) {
+        if (TRY(active_tab(app)) != view_record_id(view))
             return fail(SHORTCUT_NOT_AUTHORIZED);
     }
     // Only the actions that the pages have a key for.
@@ -161,13 +161,13 @@ void run_menu_action(App& app, std::string action) {
 
 void TabMenuObserver::menu_item_chosen(std::string_view item_id) { on_menu_event(m_app, item_id); }
 
-Result<std::string> tabs_action(App& app, std::string_view, TabsActionArguments arguments) {
+Result<std::string> tabs_action(App& app, ViewId, TabsActionArguments arguments) {
     auto const snapshot = TRY(run_bar_action(app, arguments.action, arguments.id));
     return tabs_action_result_json(snapshot);
 }
 
-Result<std::string> tab_shortcut(App& app, std::string_view label, TabShortcutArguments arguments) {
-    TRY(run_shortcut(app, label, arguments.action));
+Result<std::string> tab_shortcut(App& app, ViewId caller, TabShortcutArguments arguments) {
+    TRY(run_shortcut(app, caller, arguments.action));
     return std::string("null");
 }
 

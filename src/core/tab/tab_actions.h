@@ -76,10 +76,10 @@ Result<void> run_tab_action(App&, std::string_view action);
 // thread ("start" creates the tab there, create_first_tab).
 Result<TabsSnapshot> run_bar_action(App&, std::string const& action, std::optional<std::string> const& id);
 
-// Worker: a shortcut from the view `label`, allowed for the workspace owner or the active tab and
+// Worker: a shortcut from the view `view`, allowed for the workspace owner or the active tab and
 // only for new, next, previous, back, forward, reload, close and fullscreen (checked on the
 // worker), then run in one step on the main thread.
-Result<void> run_shortcut(App&, std::string_view label, std::string const& action);
+Result<void> run_shortcut(App&, ViewId view, std::string const& action);
 
 // The answer of tabs_action: the snapshot JSON followed by "confirm_close":null.
 std::string tabs_action_result_json(TabsSnapshot const& snapshot);
@@ -106,8 +106,8 @@ private:
 // one step on the main thread included.
 // tabs_action, from the tab bar: the TabsActionResult, the snapshot after the action with
 // "confirm_close":null.
-Result<std::string> tabs_action(App&, std::string_view label, TabsActionArguments);
+Result<std::string> tabs_action(App&, ViewId caller, TabsActionArguments);
 // tab_shortcut, from the web system's pages: null, "Atalho não autorizado", or the action's text.
-Result<std::string> tab_shortcut(App&, std::string_view label, TabShortcutArguments);
+Result<std::string> tab_shortcut(App&, ViewId caller, TabShortcutArguments);
 
 } // namespace vrel

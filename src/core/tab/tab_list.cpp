@@ -15,19 +15,25 @@ Result<TabsSnapshot> snapshot_tabs(App& app) {
     return *state;
 }
 
+std::string_view view_record_id(ViewId view) { return view_label(view); }
+
+std::optional<ViewId> record_view(std::string_view id) { return view_from_label(id); }
+
 TabRecord* find_record(TabsState& state, std::string_view id) {
     auto found = std::ranges::find(state.tabs, id, &TabRecord::id);
     return found == state.tabs.end() ? nullptr : &*found;
 }
 
-bool has_tab_record(App& app, std::string_view id) {
+TabRecord* find_record(TabsState& state, ViewId view) { return find_record(state, view_record_id(view)); }
+
+bool has_tab_record(App& app, ViewId view) {
     auto state = tabs_state(app).tab_state.lock();
-    return find_record(*state, id) != nullptr;
+    return find_record(*state, view) != nullptr;
 }
 
-bool is_tab_loading(App& app, std::string_view id, std::uint64_t generation) {
+bool is_tab_loading(App& app, ViewId view, std::uint64_t generation) {
     auto state = tabs_state(app).tab_state.lock();
-    auto const* record = find_record(*state, id);
+    auto const* record = find_record(*state, view);
     return record != nullptr && record->generation == generation && record->loading;
 }
 
@@ -77,19 +83,19 @@ void remove_first_tab_entry(std::vector<TabRecord>& tabs) {
     std::erase_if(tabs, [](TabRecord const& tab) { return tab.id == FIRST_TAB_LABEL; });
 }
 
-Result<void> set_tab_title(App& app, std::string_view id, std::string_view title) {
+Result<void> set_tab_title(App& app, ViewId view, std::string_view title) {
     {
         auto state = tabs_state(app).tab_state.lock();
-        if (auto* record = find_record(*state, id))
+        if (auto* record = find_record(*state, view))
             record->title = first_characters(title, TAB_TITLE_MAX_CHARS);
     }
     TRY(publish_tabs(app));
     return {};
 }
 
-bool mark_tab_loaded(App& app, std::string_view id) {
+bool mark_tab_loaded(App& app, ViewId view) {
     auto state = tabs_state(app).tab_state.lock();
-    auto* record = find_record(*state, id);
+    auto* record = find_record(*state, view);
     if (record)
         record->loading = false;
     return record != nullptr;
@@ -132,7 +138,7 @@ void write_tabs_snapshot(TabsSnapshot const& snapshot, std::string& out, std::st
     out += '}';
 }
 
-Result<std::string> tabs_snapshot(App& app, std::string_view, NoArguments) {
+Result<std::string> tabs_snapshot(App& app, ViewId, NoArguments) {
     auto snapshot = TRY(snapshot_tabs(app));
     std::string json;
     write_tabs_snapshot(snapshot, json);

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,13 +68,21 @@ struct Tabs {
 // Any thread. Copies the state under `tab_state`.
 Result<TabsSnapshot> snapshot_tabs(App&);
 
-// Under `tab_state`: the first record `id`, or none.
-TabRecord* find_record(TabsState& state, std::string_view id);
+// Where the tab list, a table the bar reads, meets the web views: the id of the record that a tab
+// web view keeps of itself ("tab-0"), and the web view that a record id names, if any (a workspace
+// id names none). The one place where the list's ids and the views' ids are converted.
+std::string_view view_record_id(ViewId view);
+std::optional<ViewId> record_view(std::string_view id);
 
-// Any thread. Whether the list holds a record `id`, found under `tab_state` without copying the
-// list, which may be long. With `generation`, only that navigation's record while it still loads.
-bool has_tab_record(App&, std::string_view id);
-bool is_tab_loading(App&, std::string_view id, std::uint64_t generation);
+// Under `tab_state`: the first record `id`, or none; the same for the record of the view `view`.
+TabRecord* find_record(TabsState& state, std::string_view id);
+TabRecord* find_record(TabsState& state, ViewId view);
+
+// Any thread. Whether the list holds a record of the view `view`, found under `tab_state` without
+// copying the list, which may be long. With `generation`, only that navigation's record while it
+// still loads.
+bool has_tab_record(App&, ViewId view);
+bool is_tab_loading(App&, ViewId view, std::uint64_t generation);
 
 // Main thread. Raises the revision (one critical section), writes the snapshot's JSON text from
 // the state (a second one) and emits it as "desktop-tabs" to the tab bar with no lock held. The
@@ -91,14 +100,14 @@ Result<void> replace_tabs(App&, std::vector<FrontTab> const& tabs, std::string a
 // Removes every record whose id is "tab-0", keeping the order of the others.
 void remove_first_tab_entry(std::vector<TabRecord>& tabs);
 
-// Main thread. The one change of a tab's title: the first record `id` takes the first 160
-// characters of `title`, then the list is published (also when there is no such record). The text
-// of publish_tabs on failure.
-Result<void> set_tab_title(App&, std::string_view id, std::string_view title);
+// Main thread. The one change of a tab's title: the first record of the view `view` takes the
+// first 160 characters of `title`, then the list is published (also when there is no such
+// record). The text of publish_tabs on failure.
+Result<void> set_tab_title(App&, ViewId view, std::string_view title);
 
-// Any thread. The one change of a tab's loading mark: the first record `id` stops loading. False
-// when the list holds no record `id`. Publishes nothing.
-bool mark_tab_loaded(App&, std::string_view id);
+// Any thread. The one change of a tab's loading mark: the first record of the view `view` stops
+// loading. False when the list holds no record of it. Publishes nothing.
+bool mark_tab_loaded(App&, ViewId view);
 
 // Appends {"revision":…,"workspace_ready":…,"tabs":[…],"active":"…"} to `out`; with
 // `more_members` (JSON text of members, e.g. "\"confirm_close\":null"), those after "active".
@@ -113,6 +122,6 @@ void write_tab_list(std::string& out, std::span<TabRecord const> tabs);
 
 // The command tabs_snapshot: the tab bar reads the tab list, the snapshot JSON, the revision
 // untouched. Its caller check, ensure_local_bar, runs before it. Worker; nothing on the main thread.
-Result<std::string> tabs_snapshot(App&, std::string_view label, NoArguments);
+Result<std::string> tabs_snapshot(App&, ViewId caller, NoArguments);
 
 } // namespace vrel

@@ -131,7 +131,7 @@ Result<void> navigate_tab_to_quivra(App& app, ViewId view, std::string address) 
     std::uint64_t generation = 0;
     {
         auto state = tabs_state(app).tab_state.lock();
-        auto* record = find_record(*state, view_label(view));
+        auto* record = find_record(*state, view);
         if (!record)
             return fail(TAB_NOT_FOUND);
         generation = ++record->generation;
@@ -157,12 +157,12 @@ void recover_stalled_tab(App& app, ViewId view, std::uint64_t generation) {
     if (!app.views().exists(view))
         return;
     // Only for the navigation it was started for, and only while that one has not loaded.
-    if (is_tab_loading(app, view_label(view), generation))
+    if (is_tab_loading(app, view, generation))
         show_recovery_page(app, view);
 }
 
 std::optional<ViewId> tab_record_view(App& app, std::string_view id) {
-    auto const view = view_from_label(id);
+    auto const view = record_view(id);
     if (!view || !app.views().exists(*view))
         return std::nullopt;
     return view;
@@ -224,7 +224,7 @@ void TabViewObserver::title_changed(ViewId view, std::string_view title) {
     // While the page holds the list its titles come through workspace_sync.
     if (!is_tab_view(view) || holds_tab_list(m_app, view))
         return;
-    if (auto retitled = set_tab_title(m_app, view_label(view), title); !retitled)
+    if (auto retitled = set_tab_title(m_app, view, title); !retitled)
         write_diagnostic_line(retitled.error().text);
 }
 
@@ -233,7 +233,7 @@ void TabViewObserver::load_changed(ViewId view, LoadEvent event, std::string_vie
         return;
     if (url_scheme(url) != "blob" && !is_recovery_page_in_failure_form(url))
         return;
-    mark_tab_loaded(m_app, view_label(view));
+    mark_tab_loaded(m_app, view);
     publish_or_report(m_app);
 }
 
@@ -242,22 +242,18 @@ void TabViewObserver::web_process_ended(ViewId view) {
         show_recovery_page(m_app, view);
 }
 
-Result<std::string> open_quivra(App& app, std::string_view label, NoArguments) {
+Result<std::string> open_quivra(App& app, ViewId caller, NoArguments) {
     auto address = TRY(quivra_address());
-    // Only a web view of the program can have a tab record.
-    auto const view = view_from_label(label);
-    if (!view)
-        return fail(TAB_NOT_FOUND);
-    TRY(run_on_main_thread(app, [&] { return navigate_tab_to_quivra(app, *view, std::move(address)); }));
+    TRY(run_on_main_thread(app, [&] { return navigate_tab_to_quivra(app, caller, std::move(address)); }));
     return JSON_NULL;
 }
 
-Result<std::string> tab_title(App& app, std::string_view label, TabTitleArguments arguments) {
-    TRY(run_on_main_thread(app, [&] { return set_tab_title(app, label, arguments.title); }));
+Result<std::string> tab_title(App& app, ViewId caller, TabTitleArguments arguments) {
+    TRY(run_on_main_thread(app, [&] { return set_tab_title(app, caller, arguments.title); }));
     return JSON_NULL;
 }
 
-Result<std::string> tab_open_link(App& app, std::string_view, TabOpenLinkArguments arguments) {
+Result<std::string> tab_open_link(App& app, ViewId, TabOpenLinkArguments arguments) {
     std::scoped_lock action(tabs_state(app).action_lock);
     auto address = normalize_absolute_url(arguments.url);
     if (!address)
@@ -268,15 +264,14 @@ Result<std::string> tab_open_link(App& app, std::string_view, TabOpenLinkArgumen
     return JSON_NULL;
 }
 
-Result<std::string> desktop_ready(App& app, std::string_view label, NoArguments) {
-    // The workspace page keeps no record of its own label while it holds the list. Once its lease
+Result<std::string> desktop_ready(App& app, ViewId caller, NoArguments) {
+    // The workspace page keeps no record of its own view while it holds the list. Once its lease
     // was given back (its page was lost), the page a retry loads has the tab's record again: its
     // readiness must end the load, or the watchdog would replace it with the failure page.
     TRY(run_on_main_thread(app, [&]() -> Result<void> {
-        auto const view = view_from_label(label);
-        if (view && holds_tab_list(app, *view))
+        if (holds_tab_list(app, caller))
             return {};
-        if (!mark_tab_loaded(app, label))
+        if (!mark_tab_loaded(app, caller))
             return fail(TAB_NOT_FOUND);
         TRY(publish_tabs(app));
         return {};

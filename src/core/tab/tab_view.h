@@ -147,24 +147,24 @@ private:
 // The command open_quivra. The recovery page sends its view to the web system again (a new
 // generation, a fresh watchdog). null, or the texts of navigate_tab_to_quivra ("Aba não
 // encontrada" without a record). Worker; one step on the main thread.
-Result<std::string> open_quivra(App&, std::string_view label, NoArguments);
+Result<std::string> open_quivra(App&, ViewId caller, NoArguments);
 
 // The command tab_title: the caller's record takes the title (set_tab_title). null. Worker; one
 // step on the main thread.
-Result<std::string> tab_title(App&, std::string_view label, TabTitleArguments);
+Result<std::string> tab_title(App&, ViewId caller, TabTitleArguments);
 
 // The command tab_open_link, under the `action_lock`: an https address of the web system becomes
 // one of its tabs. null, or "Endereço inválido", "Endereço não autorizado" or the texts of
 // send_workspace_action. Worker; the address is checked there, then one step on the main thread.
-Result<std::string> tab_open_link(App&, std::string_view label, TabOpenLinkArguments);
+Result<std::string> tab_open_link(App&, ViewId caller, TabOpenLinkArguments);
 
 // The command desktop_ready: the web system's page reports that it has loaded (called by the tab's
 // initialisation script; its caller check, ensure_quivra_origin without the local origin, runs
 // before). Clears the loading mark of the caller's record and publishes (skipped while the caller
-// holds the tab list as the workspace page, which has no record of its own label then), marks the
+// holds the tab list as the workspace page, which has no record of its own view then), marks the
 // application ready and, the first time in the process, schedules the silent update check. null;
 // "Aba não encontrada" when the caller has no record, or the text of publish_tabs (then nothing is
 // marked or scheduled). Worker; one step on the main thread.
-Result<std::string> desktop_ready(App&, std::string_view label, NoArguments);
+Result<std::string> desktop_ready(App&, ViewId caller, NoArguments);
 
 } // namespace vrel

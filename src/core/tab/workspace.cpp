@@ -68,22 +68,11 @@ Result<SyncFocus> put_synced_list_in_place(App& app, ViewId view, FrontSnapshot 
     return app.views().focus(view) ? SyncFocus::Moved : SyncFocus::Failed;
 }
 
-// The web view of the calling page. Its caller check admits the tab alone.
-Result<ViewId> workspace_page(std::string_view label) {
-    auto view = view_from_label(label);
-    if (!view)
-        return fail(WORKSPACE_UNAVAILABLE);
-    return *view;
-}
-
 } // namespace
 
 std::optional<ViewId> workspace_owner(App& app) { return *workspace_state(app).owner_label.lock(); }
 
-bool is_workspace_owner(App& app, std::string_view label) {
-    auto const view = view_from_label(label);
-    return view && workspace_owner(app) == view;
-}
+bool is_workspace_owner(App& app, ViewId view) { return workspace_owner(app) == view; }
 
 std::string workspace_command_json(std::string_view action, std::optional<std::string> const& id,
                                    std::optional<std::string> const& url) {
@@ -160,8 +149,8 @@ Result<void> disconnect_workspace(App& app, ViewId view, std::uint64_t lease, Le
     workspace.connected = false;
     workspace.lease.fetch_add(1);
     return run_on_main_thread(app, [&app, view] {
-        auto const label = std::string(view_label(view));
-        return replace_tabs(app, {FrontTab{label, FIRST_TAB_TITLE, false}}, label, false);
+        auto const id = std::string(view_record_id(view));
+        return replace_tabs(app, {FrontTab{id, FIRST_TAB_TITLE, false}}, id, false);
     });
 }
 
@@ -191,22 +180,22 @@ void WorkspaceObserver::web_process_ended(ViewId view) {
         release_lost_workspace(m_app);
 }
 
-Result<std::string> workspace_connect(App& app, std::string_view label, NoArguments) {
-    auto const lease = TRY(connect_workspace(app, TRY(workspace_page(label))));
+Result<std::string> workspace_connect(App& app, ViewId caller, NoArguments) {
+    auto const lease = TRY(connect_workspace(app, caller));
     return std::to_string(lease);
 }
 
-Result<std::string> workspace_sync(App& app, std::string_view label, WorkspaceSyncArguments arguments) {
-    TRY(sync_workspace(app, TRY(workspace_page(label)), arguments.lease, arguments.sequence, arguments.snapshot));
+Result<std::string> workspace_sync(App& app, ViewId caller, WorkspaceSyncArguments arguments) {
+    TRY(sync_workspace(app, caller, arguments.lease, arguments.sequence, arguments.snapshot));
     return JSON_NULL;
 }
 
-Result<std::string> workspace_disconnect(App& app, std::string_view label, WorkspaceDisconnectArguments arguments) {
-    TRY(disconnect_workspace(app, TRY(workspace_page(label)), arguments.lease, LeaseRelease::Always));
+Result<std::string> workspace_disconnect(App& app, ViewId caller, WorkspaceDisconnectArguments arguments) {
+    TRY(disconnect_workspace(app, caller, arguments.lease, LeaseRelease::Always));
     return JSON_NULL;
 }
 
-Result<std::string> workspace_error(App& app, std::string_view, WorkspaceErrorArguments arguments) {
+Result<std::string> workspace_error(App& app, ViewId, WorkspaceErrorArguments arguments) {
     // A current lease is enough; `connected` plays no part.
     if (arguments.lease != workspace_state(app).lease.load())
         return JSON_NULL;
@@ -220,14 +209,14 @@ Result<std::string> workspace_error(App& app, std::string_view, WorkspaceErrorAr
     return JSON_NULL;
 }
 
-Result<std::string> workspace_exit(App& app, std::string_view, NoArguments) {
+Result<std::string> workspace_exit(App& app, ViewId, NoArguments) {
     // Before anything that can fail: the close that follows, from here or from the person, passes.
     workspace_state(app).exit = true;
     TRY(run_on_main_thread(app, [&app] { return close_main_window(app); }));
     return JSON_NULL;
 }
 
-Result<std::string> workspace_confirm_close(App& app, std::string_view, NoArguments) {
+Result<std::string> workspace_confirm_close(App& app, ViewId, NoArguments) {
     auto answer = app.dialogs().ask_question(Question{
         .title = "Fechar aba",
         .text = "Há alterações em andamento. Fechar e descartar essas alterações?",

@@ -65,9 +65,8 @@ struct Workspace {
 // callers hold no lock, or the `action_lock` or `sequence` lock, never `tab_state`. Any thread.
 std::optional<ViewId> workspace_owner(App&);
 
-// Whether the page `label` (a caller's label) owns the workspace: the one owner check by label.
-// As workspace_owner.
-bool is_workspace_owner(App&, std::string_view label);
+// Whether the page in `view` owns the workspace. As workspace_owner.
+bool is_workspace_owner(App&, ViewId view);
 
 // Whether the workspace page's list is in place: `connected`, or the bar still shows the list the
 // page synced last (a new lease taken after a reload, not synced yet). Any thread; takes
@@ -75,7 +74,7 @@ bool is_workspace_owner(App&, std::string_view label);
 bool workspace_list_in_place(App&);
 
 // Whether the page in `view` holds the tab list now: it owns the workspace and its list is in
-// place. Its own label then has no tab record. Any other time (before its first connect, or after
+// place. Its own view then has no tab record. Any other time (before its first connect, or after
 // its lease was given back when the page was lost) "tab-0" is a tab of the desktop's like any
 // other. The one rule of who holds the tab list. Any thread; takes `owner_label` and `tab_state`
 // one after the other, each briefly.
@@ -116,7 +115,7 @@ enum class LeaseRelease {
 };
 
 // Worker. When `lease` is current: `connected` false, lease + 1, and the tab list becomes the
-// single tab of `view` (its label) titled "Quivra", not loading, active, with workspace_ready
+// single tab of `view` (its record id) titled "Quivra", not loading, active, with workspace_ready
 // false, in one step on the main thread. An old lease changes nothing. Fails with the error of
 // replace_tabs (the lease stays raised).
 Result<void> disconnect_workspace(App&, ViewId view, std::uint64_t lease, LeaseRelease);
@@ -149,20 +148,20 @@ private:
 // The six commands of the workspace page ("tab-0" at the web system's origin). Their caller check,
 // ensure_workspace_origin, runs before these bodies (see the command table).
 // Worker. The new lease, a JSON number.
-Result<std::string> workspace_connect(App&, std::string_view label, NoArguments);
+Result<std::string> workspace_connect(App&, ViewId caller, NoArguments);
 // Worker. null; see sync_workspace.
-Result<std::string> workspace_sync(App&, std::string_view label, WorkspaceSyncArguments);
+Result<std::string> workspace_sync(App&, ViewId caller, WorkspaceSyncArguments);
 // Worker. null; an old lease changes nothing.
-Result<std::string> workspace_disconnect(App&, std::string_view label, WorkspaceDisconnectArguments);
+Result<std::string> workspace_disconnect(App&, ViewId caller, WorkspaceDisconnectArguments);
 // Worker. With the current lease, the first 500 characters of the message go to the tab bar's
 // warning strip ("desktop-workspace-error", one step on the main thread); an old lease emits
 // nothing. null, or "Aviso indisponível".
-Result<std::string> workspace_error(App&, std::string_view label, WorkspaceErrorArguments);
+Result<std::string> workspace_error(App&, ViewId caller, WorkspaceErrorArguments);
 // Worker. Sets `exit` (first, whatever follows), then asks the main window to close (one step on
 // the main thread). null, or the texts of close_main_window.
-Result<std::string> workspace_exit(App&, std::string_view label, NoArguments);
+Result<std::string> workspace_exit(App&, ViewId caller, NoArguments);
 // Blocking pool: asks the person whether unsaved changes may be discarded and waits for the
 // answer. true for "Descartar e fechar", false otherwise.
-Result<std::string> workspace_confirm_close(App&, std::string_view label, NoArguments);
+Result<std::string> workspace_confirm_close(App&, ViewId caller, NoArguments);
 
 } // namespace vrel

@@ -134,7 +134,7 @@ void schedule_delayed_update_check(App& app) {
                               [&app] { start_update_check(app, UpdateMode::Silent); });
 }
 
-Result<std::string> check_desktop_update(App& app, std::string_view, NoArguments) {
+Result<std::string> check_desktop_update(App& app, ViewId, NoArguments) {
     start_update_check(app, UpdateMode::Visible);
     return std::string("null");
 }

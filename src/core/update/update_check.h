@@ -10,6 +10,7 @@
 // place but cannot be started, the process runs on with its window, only a line on standard error
 // says so, and `updating` stays set: no second flow of this process installs again.
 
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <string>
@@ -35,6 +36,6 @@ void schedule_delayed_update_check(App&);
 
 // The body of the command `check_desktop_update` (its caller checked already): starts a visible
 // check and answers null at once.
-Result<std::string> check_desktop_update(App&, std::string_view label, NoArguments);
+Result<std::string> check_desktop_update(App&, ViewId caller, NoArguments);
 
 } // namespace vrel

@@ -29,24 +29,24 @@ Result<ResolvedVault> resolve_vault(App& app) {
 
 } // namespace
 
-Result<std::string> read_session(App& app, std::string_view label, NoArguments) {
+Result<std::string> read_session(App& app, ViewId caller, NoArguments) {
     auto vault = TRY(resolve_vault(app));
-    auto text = TRY(vault::read_session(sessions_state(app).last_seen, vault.access, std::string(label)));
+    auto text = TRY(vault::read_session(sessions_state(app).last_seen, vault.access, std::string(view_label(caller))));
     if (!text)
         return std::string(JSON_NULL);
     return nlohmann::json(*text).dump();
 }
 
-Result<std::string> write_session(App& app, std::string_view label, WriteSessionArguments arguments) {
+Result<std::string> write_session(App& app, ViewId caller, WriteSessionArguments arguments) {
     // The size is judged before the vault is even looked for.
     if (arguments.value.size() > vault::MAX_SESSION_BYTES)
         return fail(vault::SESSION_TOO_LARGE);
     auto vault = TRY(resolve_vault(app));
-    TRY(vault::write_session(sessions_state(app).last_seen, vault.access, std::string(label), arguments.value));
+    TRY(vault::write_session(sessions_state(app).last_seen, vault.access, std::string(view_label(caller)), arguments.value));
     return std::string(JSON_NULL);
 }
 
-Result<std::string> clear_session(App& app, std::string_view, NoArguments) {
+Result<std::string> clear_session(App& app, ViewId, NoArguments) {
     auto vault = TRY(resolve_vault(app));
     TRY(vault::clear_session(sessions_state(app).last_seen, vault.access));
     return std::string(JSON_NULL);

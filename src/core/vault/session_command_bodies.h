@@ -7,6 +7,7 @@
 
 #include "core/app/app.h"
 #include "core/app/command_arguments.h"
+#include "core/app/view_id.h"
 #include "core/util/result.h"
 
 #include <string>
@@ -15,12 +16,12 @@
 namespace vrel {
 
 // The stored document as a JSON string, or null without a vault file.
-Result<std::string> read_session(App& app, std::string_view label, NoArguments);
+Result<std::string> read_session(App& app, ViewId caller, NoArguments);
 
 // null once the merged document is stored.
-Result<std::string> write_session(App& app, std::string_view label, WriteSessionArguments arguments);
+Result<std::string> write_session(App& app, ViewId caller, WriteSessionArguments arguments);
 
 // null once the vault file is gone.
-Result<std::string> clear_session(App& app, std::string_view label, NoArguments);
+Result<std::string> clear_session(App& app, ViewId caller, NoArguments);
 
 } // namespace vrel
