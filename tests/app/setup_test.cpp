@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -53,7 +54,7 @@ TEST_F(SetupTest, without_the_flag_there_is_no_diagnostic_directory_and_all_five
     EXPECT_EQ(snapshot_tabs(*app)->revision, 0u);
     EXPECT_FALSE(workspace_owner(*app).has_value());
     EXPECT_EQ(workspace_state(*app).lease, 0u);
-    EXPECT_TRUE(sessions_state(*app).last_seen.lock()->empty());
+    EXPECT_TRUE(std::ranges::none_of(*sessions_state(*app).last_seen.lock(), [](auto const& entry) { return entry.has_value(); }));
     EXPECT_EQ(app->updates().factory.load(), nullptr);
     EXPECT_FALSE(fs::exists(root / "vrel-quivra-diagnostic-4242"));
 }

@@ -112,18 +112,18 @@ TEST_F(SecretServiceTest, TheVaultOnTheServicesKey_HidesItsTextAndIsLostWithTheK
     vault::VaultAccess access{m_temp.path(), protector};
     std::string const marker = "MARCADOR-CHAVEIRO-41d2";
     std::string const document = R"({"format":"vrel-session-v1","items":{"vrel-auth-session":")" + marker + "\"}}";
-    ASSERT_TRUE(vault::read_session(sessions.last_seen, access, "tab-0"));
-    auto written = vault::write_session(sessions.last_seen, access, "tab-0", document);
+    ASSERT_TRUE(vault::read_session(sessions.last_seen, access, ViewId::Tab));
+    auto written = vault::write_session(sessions.last_seen, access, ViewId::Tab, document);
     ASSERT_TRUE(written) << written.error().text;
     EXPECT_EQ(read_file(m_temp.path() / vault::VAULT_FILE_NAME).find(marker), std::string::npos);
-    EXPECT_EQ(vault::read_session(sessions.last_seen, access, "tab-0").value(), document);
+    EXPECT_EQ(vault::read_session(sessions.last_seen, access, ViewId::Tab).value(), document);
 
     ASSERT_TRUE(store().forget());
-    EXPECT_EQ(vault::read_session(sessions.last_seen, access, "tab-0").error().text, vault::VAULT_ACCESS_FAILED);
+    EXPECT_EQ(vault::read_session(sessions.last_seen, access, ViewId::Tab).error().text, vault::VAULT_ACCESS_FAILED);
     ASSERT_TRUE(vault::clear_session(sessions.last_seen, access));
-    ASSERT_TRUE(vault::read_session(sessions.last_seen, access, "tab-0"));
-    ASSERT_TRUE(vault::write_session(sessions.last_seen, access, "tab-0", document));
-    EXPECT_EQ(vault::read_session(sessions.last_seen, access, "tab-0").value(), document);
+    ASSERT_TRUE(vault::read_session(sessions.last_seen, access, ViewId::Tab));
+    ASSERT_TRUE(vault::write_session(sessions.last_seen, access, ViewId::Tab, document));
+    EXPECT_EQ(vault::read_session(sessions.last_seen, access, ViewId::Tab).value(), document);
 }
 
 TEST_F(SecretServiceTest, InstancesThatCreateTogether_AgreeOnOneKey) {

@@ -42,9 +42,9 @@ public:
     explicit VaultUser(fs::path const& directory)
         : m_store(directory / KEY_FILE_NAME), m_protector(m_store), m_access{directory, m_protector} {}
 
-    Result<std::optional<std::string>> read(std::string const& label) { return read_session(m_sessions.last_seen, m_access, label); }
-    Result<void> write(std::string const& label, std::string const& value) {
-        return write_session(m_sessions.last_seen, m_access, label, value);
+    Result<std::optional<std::string>> read(ViewId caller) { return read_session(m_sessions.last_seen, m_access, caller); }
+    Result<void> write(ViewId caller, std::string const& value) {
+        return write_session(m_sessions.last_seen, m_access, caller, value);
     }
     Result<void> clear() { return clear_session(m_sessions.last_seen, m_access); }
 
@@ -55,8 +55,9 @@ private:
     VaultAccess m_access;
 };
 
+// A caller of its own, whose reads leave the writer's entry alone.
 std::optional<std::string> stored_item(VaultUser& user, char const* key) {
-    auto text = user.read("observer");
+    auto text = user.read(ViewId::TabBar);
     if (!text)
         return std::nullopt;
     auto items = decode_session_items(*text);
@@ -70,8 +71,8 @@ TEST(VaultOnDisk, TheVaultFileNeverHoldsTheSessionInTheClear) {
     TempFolder temp;
     VaultUser user(temp.path());
     std::string const marker = "MARCADOR-SESSAO-7f3c9e";
-    ASSERT_TRUE(user.read("tab-0"));
-    ASSERT_TRUE(user.write("tab-0", document(item(AUTH_SESSION_KEYS[0].data(), marker))));
+    ASSERT_TRUE(user.read(ViewId::Tab));
+    ASSERT_TRUE(user.write(ViewId::Tab, document(item(AUTH_SESSION_KEYS[0].data(), marker))));
     auto bytes = read_file(temp.path() / VAULT_FILE_NAME);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find(marker), std::string::npos);
@@ -83,39 +84,39 @@ TEST(VaultOnDisk, TheVaultFileNeverHoldsTheSessionInTheClear) {
 TEST(VaultOnDisk, AChangedVaultFile_IsRefusedWhole) {
     TempFolder temp;
     VaultUser user(temp.path());
-    ASSERT_TRUE(user.read("tab-0"));
-    ASSERT_TRUE(user.write("tab-0", document(item("vrel-auth-session", "s"))));
+    ASSERT_TRUE(user.read(ViewId::Tab));
+    ASSERT_TRUE(user.write(ViewId::Tab, document(item("vrel-auth-session", "s"))));
     auto path = temp.path() / VAULT_FILE_NAME;
     auto original = read_file(path);
     for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{30}, original.size() - 1}) {
         auto changed = original;
         changed[at] = static_cast<char>(changed[at] ^ 0x40);
         test::write_file(path, changed);
-        EXPECT_EQ(user.read("tab-0").error().text, VAULT_ACCESS_FAILED) << "byte " << at;
+        EXPECT_EQ(user.read(ViewId::Tab).error().text, VAULT_ACCESS_FAILED) << "byte " << at;
     }
     test::write_file(path, "");
-    EXPECT_EQ(user.read("tab-0").error().text, VAULT_ACCESS_FAILED);
+    EXPECT_EQ(user.read(ViewId::Tab).error().text, VAULT_ACCESS_FAILED);
     test::write_file(path, original.substr(0, original.size() / 2));
-    EXPECT_EQ(user.read("tab-0").error().text, VAULT_ACCESS_FAILED);
+    EXPECT_EQ(user.read(ViewId::Tab).error().text, VAULT_ACCESS_FAILED);
 }
 
 TEST(VaultOnDisk, AfterTheKeyIsDeleted_ReadingFailsAndANewVaultStartsAfresh) {
     TempFolder temp;
     VaultUser user(temp.path());
-    ASSERT_TRUE(user.read("tab-0"));
-    ASSERT_TRUE(user.write("tab-0", document(item("vrel-auth-session", "old"))));
+    ASSERT_TRUE(user.read(ViewId::Tab));
+    ASSERT_TRUE(user.write(ViewId::Tab, document(item("vrel-auth-session", "old"))));
     ASSERT_TRUE(fs::remove(temp.path() / KEY_FILE_NAME));
 
-    EXPECT_EQ(user.read("tab-0").error().text, VAULT_ACCESS_FAILED);
+    EXPECT_EQ(user.read(ViewId::Tab).error().text, VAULT_ACCESS_FAILED);
     // Writes merge against the stored document, which no longer opens.
-    EXPECT_EQ(user.write("tab-0", document(item("vrel-auth-session", "new"))).error().text, VAULT_ACCESS_FAILED);
+    EXPECT_EQ(user.write(ViewId::Tab, document(item("vrel-auth-session", "new"))).error().text, VAULT_ACCESS_FAILED);
     EXPECT_FALSE(fs::exists(temp.path() / KEY_FILE_NAME)) << "a failed read never makes a key";
 
     ASSERT_TRUE(user.clear());
-    EXPECT_EQ(user.read("tab-0").value(), std::nullopt);
-    ASSERT_TRUE(user.write("tab-0", document(item("vrel-auth-session", "new"))));
+    EXPECT_EQ(user.read(ViewId::Tab).value(), std::nullopt);
+    ASSERT_TRUE(user.write(ViewId::Tab, document(item("vrel-auth-session", "new"))));
     EXPECT_TRUE(fs::exists(temp.path() / KEY_FILE_NAME));
-    EXPECT_EQ(user.read("tab-0").value(), document(item("vrel-auth-session", "new")));
+    EXPECT_EQ(user.read(ViewId::Tab).value(), document(item("vrel-auth-session", "new")));
 }
 
 // Each child writes its own item `rounds` times, starting together with the others. After every
@@ -125,19 +126,18 @@ TEST(VaultOnDisk, AfterTheKeyIsDeleted_ReadingFailsAndANewVaultStartsAfresh) {
     char go;
     (void)!::read(start_fd, &go, 1);
     VaultUser user(directory);
-    std::string label = "tab-" + name;
-    if (!user.read(label))
+    if (!user.read(ViewId::Tab))
         ::_exit(2);
     for (int round = 0; round < rounds; ++round) {
         std::string value = name + "-" + std::to_string(round);
-        auto base = user.read(label);
+        auto base = user.read(ViewId::Tab);
         if (!base)
             ::_exit(3);
         auto items = decode_session_items(*base);
         if (!items)
             ::_exit(4);
         (*items)[key] = value;
-        if (!user.write(label, encode_session_document(*items)))
+        if (!user.write(ViewId::Tab, encode_session_document(*items)))
             ::_exit(5);
         if (stored_item(user, key) != value)
             ::_exit(6);
@@ -180,14 +180,14 @@ TEST(VaultAcrossProcesses, TwoWritersAtOnce_NeverLoseAnAcceptedUpdateNorBreakThe
 // Writes round after round, telling the parent which value it is about to write.
 [[noreturn]] void write_until_killed(fs::path const& directory, int iteration, int report_fd) {
     VaultUser user(directory);
-    if (!user.read("tab-0"))
+    if (!user.read(ViewId::Tab))
         ::_exit(2);
     for (int round = 0;; ++round) {
         std::string value = std::to_string(iteration) + "-" + std::to_string(round);
         std::string line = value + "\n";
         if (::write(report_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             ::_exit(3);
-        if (!user.write("tab-0", document(item("vrel-auth-session", value))))
+        if (!user.write(ViewId::Tab, document(item("vrel-auth-session", value))))
             ::_exit(4);
     }
 }
@@ -232,7 +232,7 @@ TEST(VaultAcrossProcesses, AWriterKilledAtAnyPoint_LeavesTheOldOrTheNewDocument)
 
         std::optional<std::string> allowed_old = values.size() >= 2 ? std::optional(values[values.size() - 2]) : before;
         std::optional<std::string> allowed_new = values.empty() ? before : std::optional(values.back());
-        auto text = observer.read("observer");
+        auto text = observer.read(ViewId::TabBar);
         ASSERT_TRUE(text) << "iteration " << iteration << ": " << text.error().text;
         std::optional<std::string> now;
         if (*text) {

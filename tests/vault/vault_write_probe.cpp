@@ -22,10 +22,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", step, result.error().text.c_str());
         return static_cast<bool>(result);
     };
-    bool ok = report("read", vrel::vault::read_session(sessions.last_seen, access, "tab-0")) &&
-              report("first write", vrel::vault::write_session(sessions.last_seen, access, "tab-0",
+    bool ok = report("read", vrel::vault::read_session(sessions.last_seen, access, vrel::ViewId::Tab)) &&
+              report("first write", vrel::vault::write_session(sessions.last_seen, access, vrel::ViewId::Tab,
                                                                R"({"format":"vrel-session-v1","items":{"vrel-auth-session":"1"}})")) &&
-              report("second write", vrel::vault::write_session(sessions.last_seen, access, "tab-0",
+              report("second write", vrel::vault::write_session(sessions.last_seen, access, vrel::ViewId::Tab,
                                                                 R"({"format":"vrel-session-v1","items":{"vrel-auth-session":"2"}})")) &&
               report("clear", vrel::vault::clear_session(sessions.last_seen, access));
     return ok ? 0 : 1;

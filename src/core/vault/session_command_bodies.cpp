@@ -31,7 +31,7 @@ Result<ResolvedVault> resolve_vault(App& app) {
 
 Result<std::string> read_session(App& app, ViewId caller, NoArguments) {
     auto vault = TRY(resolve_vault(app));
-    auto text = TRY(vault::read_session(sessions_state(app).last_seen, vault.access, std::string(view_label(caller))));
+    auto text = TRY(vault::read_session(sessions_state(app).last_seen, vault.access, caller));
     if (!text)
         return std::string(JSON_NULL);
     return nlohmann::json(*text).dump();
@@ -42,7 +42,7 @@ Result<std::string> write_session(App& app, ViewId caller, WriteSessionArguments
     if (arguments.value.size() > vault::MAX_SESSION_BYTES)
         return fail(vault::SESSION_TOO_LARGE);
     auto vault = TRY(resolve_vault(app));
-    TRY(vault::write_session(sessions_state(app).last_seen, vault.access, std::string(view_label(caller)), arguments.value));
+    TRY(vault::write_session(sessions_state(app).last_seen, vault.access, caller, arguments.value));
     return std::string(JSON_NULL);
 }
 

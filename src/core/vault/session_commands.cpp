@@ -40,21 +40,21 @@ Result<std::string> merged_document(std::optional<std::string> const& base_text,
 
 } // namespace
 
-Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& access, std::string const& label) {
+Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& access, ViewId caller) {
     auto vault = TRY(open_vault(access));
     auto sessions = last_seen.lock();
     auto text = TRY(vault.load());
-    sessions->insert_or_assign(label, text);
+    (*sessions)[caller] = text;
     return text;
 }
 
-Result<void> write_session(LastSeen& last_seen, VaultAccess const& access, std::string const& label, std::string const& value) {
+Result<void> write_session(LastSeen& last_seen, VaultAccess const& access, ViewId caller, std::string const& value) {
     if (value.size() > MAX_SESSION_BYTES)
         return fail(SESSION_TOO_LARGE);
     auto vault = TRY(open_vault(access));
     auto sessions = last_seen.lock();
-    auto seen = sessions->find(label);
-    if (seen == sessions->end())
+    auto& seen = (*sessions)[caller];
+    if (!seen)
         return fail(SESSION_NOT_READ);
     std::string document;
     {
@@ -62,10 +62,10 @@ Result<void> write_session(LastSeen& last_seen, VaultAccess const& access, std::
         // merge is never made against a document that is already stale.
         auto writers = TRY(lock_writers_for_write(vault.directory()));
         auto stored_text = TRY(vault.load());
-        document = TRY(merged_document(seen->second, stored_text, value));
+        document = TRY(merged_document(*seen, stored_text, value));
         TRY(vault.store(document));
     }
-    seen->second = std::move(document);
+    seen = std::move(document);
     return {};
 }
 
@@ -76,7 +76,7 @@ Result<void> clear_session(LastSeen& last_seen, VaultAccess const& access) {
         auto writers = TRY(VaultWriterLock::acquire(vault.directory()));
         TRY(vault.remove());
     }
-    sessions->clear();
+    *sessions = {};
     return {};
 }
 

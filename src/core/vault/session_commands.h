@@ -24,7 +24,7 @@ namespace vrel::vault {
 // Largest accepted size in bytes, inclusive, of a written value and of the merged document.
 inline constexpr std::size_t MAX_SESSION_BYTES = 32768;
 
-// The Sessions lock guards `last_seen`: per caller's web-view label, the document text it last
+// The Sessions lock guards `last_seen`: per caller's web view, the document text it last
 // read (none: there was no vault) or last stored. A write is merged against its caller's entry;
 // a caller without one must read first.
 using LastSeen = Guarded<LastSeenDocuments>;
@@ -38,7 +38,7 @@ struct VaultAccess {
 
 // The stored text exactly as stored (not validated), or none when there is no vault file.
 // Sets the caller's entry. Fails with the vault's load texts; the map is then unchanged.
-Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& vault, std::string const& label);
+Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess const& vault, ViewId caller);
 
 // Merges `value` (a document or a legacy document) against the caller's entry and the stored
 // document, stores the merged document and makes it the caller's entry. Fails with
@@ -46,7 +46,7 @@ Result<std::optional<std::string>> read_session(LastSeen& last_seen, VaultAccess
 // SESSION_CHANGED_ELSEWHERE, or the store's texts; on failure the map and the vault file are as
 // they were. The vault directory is created before the load, since the writers' lock file lives
 // in it (VAULT_FILE_UNAVAILABLE when it cannot be).
-Result<void> write_session(LastSeen& last_seen, VaultAccess const& vault, std::string const& label, std::string const& value);
+Result<void> write_session(LastSeen& last_seen, VaultAccess const& vault, ViewId caller, std::string const& value);
 
 // Deletes the vault file (none is fine) and forgets every caller's entry. Fails with
 // VAULT_UNAVAILABLE (no vault directory, or the writers' lock cannot be taken) or
