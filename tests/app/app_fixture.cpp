@@ -81,7 +81,7 @@ void AppTest::add_tab_record(std::string id, std::string title) {
 void AppTest::set_owner(std::string_view label) {
     auto const view = view_from_label(label);
     ASSERT_TRUE(view) << label << " is no web view of the program";
-    *workspace_state(*app).owner_label.lock() = *view;
+    *workspace_state(*app).owner_view.lock() = *view;
 }
 
 bool eventually(std::function<bool()> const& condition) {

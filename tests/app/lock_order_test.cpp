@@ -32,16 +32,16 @@ private:
     std::array<RankedMutex, LOCK_RANK_COUNT> m_mutexes{
         RankedMutex(LockRank::TabsAction),          RankedMutex(LockRank::WorkspaceSequence),
         RankedMutex(LockRank::AudioExchange),       RankedMutex(LockRank::AudioRecord),
-        RankedMutex(LockRank::WorkspaceOwnerLabel), RankedMutex(LockRank::TabsState),
+        RankedMutex(LockRank::WorkspaceOwnerView), RankedMutex(LockRank::TabsState),
         RankedMutex(LockRank::Sessions),            RankedMutex(LockRank::Vault)};
 };
 
 TEST_F(LockOrderCheck, every_stated_nesting_is_allowed) {
     std::vector<std::vector<LockRank>> const nestings{
-        {LockRank::TabsAction, LockRank::WorkspaceOwnerLabel},
+        {LockRank::TabsAction, LockRank::WorkspaceOwnerView},
         {LockRank::TabsAction, LockRank::TabsState},
         {LockRank::TabsAction, LockRank::AudioExchange, LockRank::AudioRecord},
-        {LockRank::WorkspaceSequence, LockRank::WorkspaceOwnerLabel},
+        {LockRank::WorkspaceSequence, LockRank::WorkspaceOwnerView},
         {LockRank::WorkspaceSequence, LockRank::TabsState},
         {LockRank::Sessions, LockRank::Vault},
     };
@@ -57,18 +57,18 @@ TEST_F(LockOrderCheck, locks_released_out_of_order_are_forgotten) {
     std::unique_lock inner(mutex(LockRank::TabsState));
     outer.unlock();
     inner.unlock();
-    std::unique_lock again(mutex(LockRank::WorkspaceOwnerLabel));
+    std::unique_lock again(mutex(LockRank::WorkspaceOwnerView));
 }
 
-TEST_F(LockOrderCheck, tab_state_then_owner_label_is_caught) {
+TEST_F(LockOrderCheck, tab_state_then_owner_view_is_caught) {
     Guarded<int> tab_state(LockRank::TabsState, 0);
-    Guarded<int> owner_label(LockRank::WorkspaceOwnerLabel, 0);
+    Guarded<int> owner_view(LockRank::WorkspaceOwnerView, 0);
     EXPECT_DEATH(
         {
             auto state = tab_state.lock();
-            auto owner = owner_label.lock();
+            auto owner = owner_view.lock();
         },
-        "lock order: taking Workspace::owner_label while holding Tabs::tab_state");
+        "lock order: taking Workspace::owner_view while holding Tabs::tab_state");
 }
 
 TEST_F(LockOrderCheck, an_inner_lock_before_its_outer_lock_is_caught) {
@@ -106,7 +106,7 @@ TEST_F(LockOrderCheck, the_main_thread_may_take_the_brief_locks) {
     EXPECT_EXIT(
         {
             lock_order::mark_main_thread();
-            for (LockRank rank : {LockRank::TabsState, LockRank::WorkspaceOwnerLabel, LockRank::AudioRecord})
+            for (LockRank rank : {LockRank::TabsState, LockRank::WorkspaceOwnerView, LockRank::AudioRecord})
                 std::scoped_lock held(mutex(rank));
             std::exit(0);
         },

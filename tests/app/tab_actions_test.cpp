@@ -160,7 +160,7 @@ TEST_F(TabActionsTest, the_tab_bars_actions_go_to_the_web_system_while_connected
             // The workspace page gives its tabs back: the not-connected group runs from here.
             auto const lease = workspace_state(*app).lease.load();
             ASSERT_EQ(success("workspace_disconnect", {{"lease", lease}}, "tab-0"), "null");
-            workspace_state(*app).owner_label.lock()->reset();
+            workspace_state(*app).owner_view.lock()->reset();
         }
     }
 }

@@ -184,14 +184,14 @@ namespace {
 // Whether another thread could take each lock right now.
 struct LocksFree {
     bool tab_state = false;
-    bool owner_label = false;
+    bool owner_view = false;
 };
 
 LocksFree probe_locks(App& app) {
     LocksFree free;
     std::thread([&] {
         free.tab_state = tabs_state(app).tab_state.try_lock().has_value();
-        free.owner_label = workspace_state(app).owner_label.try_lock().has_value();
+        free.owner_view = workspace_state(app).owner_view.try_lock().has_value();
     }).join();
     return free;
 }
@@ -212,7 +212,7 @@ protected:
         EXPECT_FALSE(seen.empty());
         for (auto const& free : seen) {
             EXPECT_TRUE(free.tab_state);
-            EXPECT_TRUE(free.owner_label);
+            EXPECT_TRUE(free.owner_view);
         }
     }
 

@@ -19,7 +19,7 @@ enum class LockRank : std::uint8_t {
     WorkspaceSequence,   // Workspace::sequence
     AudioExchange,       // Audio::exchange
     AudioRecord,         // Audio::record
-    WorkspaceOwnerLabel, // Workspace::owner_label
+    WorkspaceOwnerView, // Workspace::owner_view
     TabsState,           // Tabs::tab_state
     Sessions,            // Sessions::last_seen
     Vault,               // VAULT_LOCK
@@ -45,7 +45,7 @@ inline constexpr std::array<LockRule, LOCK_RANK_COUNT> LOCK_RULES{{
     {"Workspace::sequence", OnMainThread::Forbidden, 0},
     {"Audio::exchange", OnMainThread::Forbidden, rank_bit(LockRank::TabsAction)},
     {"Audio::record", OnMainThread::Allowed, rank_bit(LockRank::TabsAction) | rank_bit(LockRank::AudioExchange)},
-    {"Workspace::owner_label", OnMainThread::Allowed,
+    {"Workspace::owner_view", OnMainThread::Allowed,
      rank_bit(LockRank::TabsAction) | rank_bit(LockRank::WorkspaceSequence)},
     {"Tabs::tab_state", OnMainThread::Allowed, rank_bit(LockRank::TabsAction) | rank_bit(LockRank::WorkspaceSequence)},
     {"Sessions", OnMainThread::Forbidden, 0},

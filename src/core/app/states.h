@@ -11,9 +11,9 @@
 // - Workspace::sequence      held on a worker for a whole workspace_connect, _sync or _disconnect,
 //                            its one step on the main thread included. Never on the main thread.
 // - Tabs::tab_state          held briefly; released before ANY window, web-view or event call (the
-//                            seams of core/app/host.h). Never nested with owner_label; no lock is
+//                            seams of core/app/host.h). Never nested with owner_view; no lock is
 //                            taken inside it.
-// - Workspace::owner_label   held briefly. Never nested with tab_state; no lock is taken inside it.
+// - Workspace::owner_view     held briefly. Never nested with tab_state; no lock is taken inside it.
 // - Audio::exchange          held for a whole exchange with the audio helper, the helper's start
 //                            included. Never on the main thread.
 // - Audio::record            held briefly; no other lock is taken inside it.
@@ -22,9 +22,9 @@
 // - VAULT_LOCK               process-wide, around the vault files; taken only inside Sessions (or
 //                            alone). Never on the main thread.
 // Nesting, outer before inner (no other nesting is allowed):
-//   action_lock -> owner_label, action_lock -> tab_state,
+//   action_lock -> owner_view, action_lock -> tab_state,
 //   action_lock -> Audio::exchange, action_lock -> Audio::record, Audio::exchange -> Audio::record;
-//   sequence -> owner_label, sequence -> tab_state;
+//   sequence -> owner_view, sequence -> tab_state;
 //   Sessions -> VAULT_LOCK.
 // DesktopState, the atomics of Workspace (lease, connected, exit) and the update service take no
 // lock.
@@ -33,7 +33,7 @@
 // directly. A command that needs it posts one step there and waits for it (run_on_main_thread,
 // core/app/main_thread_step.h): workers holding action_lock or sequence wait for the main thread so,
 // and blocking threads holding Audio::exchange for helper answers, so the main thread never takes
-// those, nor Sessions or VAULT_LOCK: it takes only tab_state, owner_label and Audio::record, which
+// those, nor Sessions or VAULT_LOCK: it takes only tab_state, owner_view and Audio::record, which
 // everyone holds briefly, and it never waits for a worker. Command tasks run on the runtime's
 // workers; whatever waits for a person or another process (helper exchanges, dialogs, downloads)
 // runs on the runtime's blocking pool.

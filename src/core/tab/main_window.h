@@ -6,7 +6,7 @@
 // menu it pops up.
 //
 // Threads. Everything here runs on the main thread and calls the window seam directly; nothing
-// waits. The close rule reads the Workspace flags without a lock and takes `owner_label` briefly.
+// waits. The close rule reads the Workspace flags without a lock and takes `owner_view` briefly.
 // A command that needs one of these posts it to the main thread as (part of) its one step.
 
 #include "core/app/desktop_events.h"

@@ -5,7 +5,7 @@
 //
 // Every whole action holds the `action_lock` of Tabs (taken by the commands and by
 // run_menu_action on a worker, never on the main thread) and runs its work on the main thread in
-// one step, while the worker waits for it; there `owner_label` and `tab_state` are taken briefly,
+// one step, while the worker waits for it; there `owner_view` and `tab_state` are taken briefly,
 // one after the other.
 
 #include "core/app/view_observer.h"

@@ -10,7 +10,7 @@
 // (through the tab's initialisation script).
 //
 // Threads. The creation, navigation, activation, the decision and the observer run on the main
-// thread and call the view seam directly: they take `tab_state` or `owner_label` briefly (never
+// thread and call the view seam directly: they take `tab_state` or `owner_view` briefly (never
 // both at once), never wait, and leave anything longer to the seams' asynchronous operations
 // (open_with_system, whose failures reach show_message later). `tab_state` is always released
 // before a seam call. The commands run on workers, each with one step on the main thread.

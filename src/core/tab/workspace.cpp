@@ -70,7 +70,7 @@ Result<SyncFocus> put_synced_list_in_place(App& app, ViewId view, FrontSnapshot 
 
 } // namespace
 
-std::optional<ViewId> workspace_owner(App& app) { return *workspace_state(app).owner_label.lock(); }
+std::optional<ViewId> workspace_owner(App& app) { return *workspace_state(app).owner_view.lock(); }
 
 bool is_workspace_owner(App& app, ViewId view) { return workspace_owner(app) == view; }
 
@@ -114,7 +114,7 @@ Result<void> validate_front_snapshot(FrontSnapshot const& snapshot) {
 Result<std::uint64_t> connect_workspace(App& app, ViewId view) {
     auto& workspace = workspace_state(app);
     auto sequence = workspace.sequence.lock();
-    *workspace.owner_label.lock() = view;
+    *workspace.owner_view.lock() = view;
     workspace.connected = false;
     *sequence = 0;
     return workspace.lease.fetch_add(1) + 1;

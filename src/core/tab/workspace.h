@@ -7,7 +7,7 @@
 //
 // Threads. Connect, sync and disconnect run on workers: each holds the `sequence` lock of
 // Workspace for its whole run, its one step on the main thread (the list put in place, the
-// "desktop-tabs" event, the focus) included, and takes `owner_label` and `tab_state` inside it,
+// "desktop-tabs" event, the focus) included, and takes `owner_view` and `tab_state` inside it,
 // never the other way round. What reaches the page (send_workspace_action) and the observer run on
 // the main thread.
 
@@ -49,8 +49,9 @@ inline constexpr char WORKSPACE_SEND_FAILED[] = "Não foi possível enviar a aç
 inline constexpr char WORKSPACE_WARNING_UNAVAILABLE[] = "Aviso indisponível";
 
 struct Workspace {
-    // The web view of the page that last called workspace_connect; never cleared.
-    Guarded<std::optional<ViewId>> owner_label{LockRank::WorkspaceOwnerLabel};
+    // The web view of the page that last called workspace_connect; never cleared. (Named for what
+    // it holds: the id of a web view, not its label.)
+    Guarded<std::optional<ViewId>> owner_view{LockRank::WorkspaceOwnerView};
     // The last applied sync number; the same lock serialises connect, sync and disconnect.
     Guarded<std::uint64_t> sequence{LockRank::WorkspaceSequence, 0};
     // The current lease: +1 per connect and per accepted disconnect.
@@ -61,7 +62,7 @@ struct Workspace {
     std::atomic<bool> exit = false;
 };
 
-// The owner's view, or none before the first connect. Takes `owner_label` alone and briefly;
+// The owner's view, or none before the first connect. Takes `owner_view` alone and briefly;
 // callers hold no lock, or the `action_lock` or `sequence` lock, never `tab_state`. Any thread.
 std::optional<ViewId> workspace_owner(App&);
 
@@ -76,7 +77,7 @@ bool workspace_list_in_place(App&);
 // Whether the page in `view` holds the tab list now: it owns the workspace and its list is in
 // place. Its own view then has no tab record. Any other time (before its first connect, or after
 // its lease was given back when the page was lost) "tab-0" is a tab of the desktop's like any
-// other. The one rule of who holds the tab list. Any thread; takes `owner_label` and `tab_state`
+// other. The one rule of who holds the tab list. Any thread; takes `owner_view` and `tab_state`
 // one after the other, each briefly.
 bool holds_tab_list(App&, ViewId view);
 
@@ -87,7 +88,7 @@ std::string workspace_command_json(std::string_view action, std::optional<std::s
 // Hands a tab action to the workspace page: emits "desktop-workspace-command" to the owner's
 // view. Fails with WORKSPACE_NOT_CONNECTED while `connected` is false, WORKSPACE_UNAVAILABLE
 // when no owner is known, WORKSPACE_SEND_FAILED when the emission fails. Main thread; takes
-// `owner_label` briefly (never with `tab_state`).
+// `owner_view` briefly (never with `tab_state`).
 Result<void> send_workspace_action(App&, std::string_view action, std::optional<std::string> id = std::nullopt,
                                    std::optional<std::string> url = std::nullopt);
 
