@@ -90,8 +90,10 @@ public:
     // view (its listeners, if it has any).
     virtual Result<void> emit(ViewId view, std::string_view event, std::string payload_json) = 0;
     // Main thread; never waits. Evaluates `script` in the page world of the view's top frame:
-    // `done` gets, later and on the main thread, never inside this call, the script's value as JSON
-    // text ("null" for undefined and null) or the engine's error text.
+    // `done` gets, once and on the main thread, the script's value as JSON text ("null" for
+    // undefined and null) or the engine's error text. A failure known at once may come inside this
+    // call (the shell's once the main loop has ended, when no later turn of the loop would run it;
+    // the fake's always), so the caller holds nothing across the call that `done` takes.
     virtual void evaluate_script(ViewId view, std::string script,
                                  std::move_only_function<void(Result<std::string>)> done) = 0;
     // Any thread; never waits. The URL of the document committed in the view, as the engine reports
