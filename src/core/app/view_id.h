@@ -1,10 +1,10 @@
 #pragma once
 // The program's web views: the tab bar, the main window's own view, and the tab under it. The
 // shell knows each of its views by its id and reports events and takes calls by it (DesktopEvents,
-// the seams of core/app/host.h); the labels are the names that pages and tables see (the page
-// channel's caller, the permission table, the tab records and the tab list). A label becomes an id
-// once, where it meets core (the caller of a command), and is written back only where a page or a
-// table needs it; what core knows of each view is kept in a record reached by the id (PerView).
+// the seams of core/app/host.h, and the caller of a command, Request::caller, given at the shell's
+// channel edge). The labels are the names that tables read: the permission table, which the shell
+// checks, and the tab list, whose records keep them as ids (core/tab/tab_list.h converts there).
+// What core knows of each view is kept in a record reached by the id (PerView).
 //
 // Pure; any thread.
 
