@@ -145,7 +145,7 @@ Result<void> DesktopShell::create_child_view(ChildViewOptions const& options) {
     assert_main_thread();
     auto const label = std::string(view_label(options.view));
     if (m_main_window_gone)
-        return fail("Janela não encontrada: " + std::string(MAIN_LABEL));
+        return fail("Janela não encontrada: " + std::string(TAB_BAR_LABEL));
     if (!is_tab_view(options.view) || find_view(options.view) != nullptr)
         return fail("Já existe uma visualização com o rótulo " + label);
     if (options.data_directory && options.data_directory != m_data_directory)

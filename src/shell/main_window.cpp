@@ -186,8 +186,8 @@ void MainWindow::build() {
     // GTK keeps toplevels alive itself; our reference outlives its destruction safely.
     m_window = glib::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto* window = GTK_WINDOW(m_window.get());
-    gtk_widget_set_name(m_window.get(), MAIN_LABEL);
-    gtk_window_set_role(window, MAIN_LABEL);
+    gtk_widget_set_name(m_window.get(), TAB_BAR_LABEL);
+    gtk_window_set_role(window, TAB_BAR_LABEL);
     gtk_window_set_title(window, MAIN_WINDOW_TITLE);
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, TRUE);
@@ -239,7 +239,7 @@ void MainWindow::add_resize_edges(GtkWidget* widget) {
 void MainWindow::restore_state() {
     auto* window = GTK_WINDOW(m_window.get());
     auto states = read_window_states(m_options.window_state_file);
-    auto saved = states.find(MAIN_LABEL);
+    auto saved = states.find(TAB_BAR_LABEL);
     bool show = true;
     if (saved == states.end()) {
         m_state = WindowState{0, 0, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, false, true, false};
@@ -292,7 +292,7 @@ void MainWindow::save_state() {
     remember_geometry();
     m_state.visible = gtk_widget_get_visible(m_window.get());
     // The writer's thread reads, merges and writes the store; the main thread goes on at once.
-    m_writer.save(MAIN_LABEL, m_state);
+    m_writer.save(TAB_BAR_LABEL, m_state);
 }
 
 void MainWindow::flush_state() { m_writer.flush(); }

@@ -109,7 +109,7 @@ void RecordingEvents::web_process_ended(ViewId view) {
 }
 
 CloseDecision RecordingEvents::close_requested() {
-    lines.push_back("close " + std::string(MAIN_LABEL));
+    lines.push_back("close " + std::string(TAB_BAR_LABEL));
     return next != nullptr ? next->close_requested() : close_decision;
 }
 

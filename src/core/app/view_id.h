@@ -21,14 +21,14 @@ enum class ViewId : std::uint8_t { TabBar, Tab };
 inline constexpr std::size_t VIEW_COUNT = 2;
 
 // The labels, here and nowhere else in the program.
-inline constexpr char MAIN_LABEL[] = "quivra";     // the tab bar, and the main window that holds it
+inline constexpr char TAB_BAR_LABEL[] = "quivra";  // the tab bar, and the main window that holds it
 inline constexpr char FIRST_TAB_LABEL[] = "tab-0"; // the tab
 
-constexpr std::string_view view_label(ViewId view) { return view == ViewId::TabBar ? MAIN_LABEL : FIRST_TAB_LABEL; }
+constexpr std::string_view view_label(ViewId view) { return view == ViewId::TabBar ? TAB_BAR_LABEL : FIRST_TAB_LABEL; }
 
 // None for a label that names no web view of this program.
 constexpr std::optional<ViewId> view_from_label(std::string_view label) {
-    if (label == MAIN_LABEL)
+    if (label == TAB_BAR_LABEL)
         return ViewId::TabBar;
     if (label == FIRST_TAB_LABEL)
         return ViewId::Tab;

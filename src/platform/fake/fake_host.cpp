@@ -289,13 +289,13 @@ bool FakeHost::is_open() {
 Result<void> FakeHost::set_title(std::string title) {
     main_thread_call();
     std::scoped_lock lock(m_mutex);
-    return on_window("title", line("title", MAIN_LABEL, title));
+    return on_window("title", line("title", TAB_BAR_LABEL, title));
 }
 
 Result<void> FakeHost::minimize() {
     main_thread_call();
     std::scoped_lock lock(m_mutex);
-    return on_window("minimize", line("minimize", MAIN_LABEL));
+    return on_window("minimize", line("minimize", TAB_BAR_LABEL));
 }
 
 Result<bool> FakeHost::maximized() {
@@ -309,7 +309,7 @@ Result<bool> FakeHost::maximized() {
 Result<void> FakeHost::set_maximized(bool maximized) {
     main_thread_call();
     std::scoped_lock lock(m_mutex);
-    TRY(on_window("maximize", line("maximize", MAIN_LABEL, maximized ? 1 : 0)));
+    TRY(on_window("maximize", line("maximize", TAB_BAR_LABEL, maximized ? 1 : 0)));
     m_maximized = maximized;
     return {};
 }
@@ -325,7 +325,7 @@ Result<bool> FakeHost::fullscreen() {
 Result<void> FakeHost::set_fullscreen(bool fullscreen) {
     main_thread_call();
     std::scoped_lock lock(m_mutex);
-    TRY(on_window("fullscreen", line("fullscreen", MAIN_LABEL, fullscreen ? 1 : 0)));
+    TRY(on_window("fullscreen", line("fullscreen", TAB_BAR_LABEL, fullscreen ? 1 : 0)));
     m_fullscreen = fullscreen;
     return {};
 }
@@ -333,7 +333,7 @@ Result<void> FakeHost::set_fullscreen(bool fullscreen) {
 Result<void> FakeHost::request_close() {
     main_thread_call();
     std::scoped_lock lock(m_mutex);
-    return on_window("close_window", line("close_window", MAIN_LABEL));
+    return on_window("close_window", line("close_window", TAB_BAR_LABEL));
 }
 
 Result<void> FakeHost::pop_up_menu(std::vector<MenuItem> items) {
@@ -342,7 +342,7 @@ Result<void> FakeHost::pop_up_menu(std::vector<MenuItem> items) {
     std::string ids;
     for (auto const& item : items)
         ids += (ids.empty() ? "" : ",") + item.id;
-    return on_window("menu", line("menu", MAIN_LABEL, ids));
+    return on_window("menu", line("menu", TAB_BAR_LABEL, ids));
 }
 
 Result<bool> FakeHost::decorated() {
