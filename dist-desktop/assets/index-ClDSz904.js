@@ -339,6 +339,17 @@ function scrollActiveIntoView() {
   drawView();
 }
 
+// After the list's size changed: the tab that has the keyboard's focus stays in view, or else the
+// active one. The engine reports a resize at its next rendering update, which may come after a
+// list key has moved the focus far from the active tab.
+function keepTabInView() {
+  const focused = document.activeElement instanceof Element ? document.activeElement.closest(".tab") : null;
+  if (!focused || !tabList.contains(focused))
+    return scrollActiveIntoView();
+  focused.scrollIntoView({ block: "nearest", inline: "nearest" });
+  drawView();
+}
+
 // Draws the tab `id` of the shown list wherever it lies and focuses it; the focus scrolls it into
 // view, and the view around it is drawn.
 function focusTab(id) {
@@ -463,7 +474,7 @@ drag.addEventListener("mousedown", (event) => {
 drag.addEventListener("dblclick", () => queueTabAction("maximize"));
 dismissError.addEventListener("click", hideBarError);
 tabList.addEventListener("scroll", drawView, { passive: true });
-new ResizeObserver(scrollActiveIntoView).observe(tabList);
+new ResizeObserver(keepTabInView).observe(tabList);
 
 async function startTabBar() {
   try {

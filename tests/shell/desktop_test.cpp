@@ -230,6 +230,17 @@ protected:
         return run_until([&] { return tab_list_view()["size"] == count; });
     }
 
+    // The bar showing 5,000 tabs, the first one active, with its tab actions recorded and answered
+    // null: the active tab stays the first one whatever a key asks for.
+    void show_a_long_list_whose_actions_are_recorded() {
+        m_take_tab_actions = true;
+        start();
+        ASSERT_TRUE(wait_until_loaded(bar()));
+        ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
+        emit_tabs(5000, "workspace-0");
+        ASSERT_TRUE(wait_for_list(5000));
+    }
+
     std::uint64_t m_revision = 100;
 
     // Creates the tab view with `initialization_script` and loads a page of the web system's origin
@@ -691,13 +702,7 @@ TEST_F(Desktop, TheActiveTabOfALongListIsDrawnInViewAndAloneSelected) {
 // The list's keys move over the whole list, not only over the tabs drawn: the target of each key
 // is activated, then drawn and focused in view, also when it lay far out of view.
 TEST_F(Desktop, TheListsKeysReachEveryTabOfALongListAndFocusTheTarget) {
-    m_take_tab_actions = true;
-    start();
-    ASSERT_TRUE(wait_until_loaded(bar()));
-    ASSERT_TRUE(run_until([&] { return bar().listens_to("desktop-tabs"); }));
-    // The actions are answered null: the shown active tab stays the first one.
-    emit_tabs(5000, "workspace-0");
-    ASSERT_TRUE(wait_for_list(5000));
+    ASSERT_NO_FATAL_FAILURE(show_a_long_list_whose_actions_are_recorded());
     struct Case {
         char const* key;
         char const* target;
@@ -719,6 +724,29 @@ TEST_F(Desktop, TheListsKeysReachEveryTabOfALongListAndFocusTheTarget) {
         EXPECT_EQ(m_tab_actions, std::vector<std::string>{activation});
         EXPECT_LE(view["drawn"], DRAWN_MAX);
     }
+}
+
+// The tab that a list key focused stays in view when the list is resized, as the active tab does
+// when no tab of the list has the focus: a resize that the engine reports after the key (the
+// list's own growth to the new list's width, say) does not scroll the focused tab away.
+TEST_F(Desktop, AResizedListKeepsTheFocusedTabInView) {
+    ASSERT_NO_FATAL_FAILURE(show_a_long_list_whose_actions_are_recorded());
+    auto const focused_in_view = [&](Json& view) {
+        view = tab_list_view();
+        return std::ranges::any_of(view["tabs"], [](Json const& tab) {
+            return tab["id"] == "workspace-4999" && tab["focused"] == true && tab["inView"] == true;
+        });
+    };
+    call_script(bar().web_view(), "press_tab_key.js",
+                {{"focusId", "workspace-0"}, {"key", Json{{"key", "End"}, {"code", "End"}}.dump()}});
+    Json view;
+    ASSERT_TRUE(run_until([&] { return focused_in_view(view); })) << view;
+    auto const width_before = view["scroll"]["view"];
+    gtk_window_resize(window(), 1000, 700);
+    ASSERT_TRUE(run_until([&] { return tab_list_view()["scroll"]["view"] != width_before; }));
+    // Past the engine's resize notice: two rendering updates later.
+    call_script(bar().web_view(), "two_frames.js", {});
+    EXPECT_TRUE(focused_in_view(view)) << view;
 }
 
 // In a long list a small change is animated as in a short one: a closed tab in view fades out and
