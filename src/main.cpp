@@ -1,6 +1,8 @@
 // One executable, two modes: the command line decides before anything else happens.
 
 #include "core/config/context.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "core/entry/command_line.h"
 #include "core/util/fatal.h"
 #include "core/util/thread.h"
@@ -29,10 +31,12 @@ int run_helper_mode(std::span<char const* const> args) {
     return 0;
 }
 
-// The configuration is built on a thread of its own with a large stack; main waits for it.
+// The configuration is built on a thread of its own with a large stack; main waits for it. What the
+// platform layers built into the program (the packed pages, the update key) goes in as values.
 vrel::Configuration context_thread_body() {
+    vrel::BuiltInParts const parts{vrel::page_table(), vrel::update_public_key()};
     std::optional<vrel::Configuration> configuration;
-    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context(); });
+    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context(parts); });
     vrel::check(configuration.has_value());
     return std::move(*configuration);
 }

@@ -12,6 +12,8 @@
 //                                           from the call until its promise settled, and exits
 
 #include "core/config/context.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "core/util/thread.h"
 #include "shell/desktop.h"
 
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::optional<vrel::Configuration> configuration;
-    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context(); });
+    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context({vrel::page_table(), vrel::update_public_key()}); });
     g_timeout_add(20, drive, &driver);
     char const* args[] = {argv[0]};
     vrel::shell::run_desktop(args, std::move(*configuration));

@@ -13,6 +13,8 @@
 #include "start_up_timeline.h"
 
 #include "core/config/context.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "core/util/fatal.h"
 #include "core/util/thread.h"
 #include "shell/desktop.h"
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     vrel::install_fatal_hook();
     std::optional<vrel::Configuration> configuration;
-    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context(); });
+    vrel::run_and_join(vrel::CONFIGURATION_THREAD_STACK, [&] { configuration = vrel::build_context({vrel::page_table(), vrel::update_public_key()}); });
     vrel::check(configuration.has_value());
 
     if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,7 +1,7 @@
 #include "shell/local_page.h"
 
 #include "core/config/context.h"
-#include "core/config/pages.h"
+#include "platform/pages/page_server.h"
 
 namespace vrel::shell {
 

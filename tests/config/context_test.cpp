@@ -1,7 +1,8 @@
 #include "plugin_settings.h"
 
 #include "core/config/context.h"
-#include "core/config/update_key.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ std::string read_file(std::filesystem::path const& path) {
 }
 
 TEST(Context, holds_the_values_the_program_runs_with) {
-    vrel::Configuration const configuration = vrel::build_context();
+    vrel::Configuration const configuration = vrel::build_context({vrel::page_table(), vrel::update_public_key()});
     EXPECT_EQ(configuration.identity.identifier, "br.com.vrel.quivra.windows");
     EXPECT_EQ(configuration.security_policy,
               "default-src 'self'; script-src 'self'; style-src 'self'; connect-src ipc: vrel://localhost; "
@@ -38,7 +39,7 @@ TEST(Context, holds_the_values_the_program_runs_with) {
 }
 
 TEST(DefaultIcon, is_the_six_png_files_smallest_first) {
-    auto const icons = vrel::build_context().default_icon;
+    auto const icons = vrel::build_context({vrel::page_table(), vrel::update_public_key()}).default_icon;
     ASSERT_EQ(icons.size(), 6u);
     int const sizes[] = {16, 24, 32, 48, 64, 256};
     for (std::size_t i = 0; i < icons.size(); ++i) {

@@ -4,7 +4,7 @@
 #include "core/app/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
-#include "core/config/update_key.h"
+#include "platform/update/update_key.h"
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
 

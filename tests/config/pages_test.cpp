@@ -4,7 +4,8 @@
 #include "core/config/context.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"
-#include "core/config/pages.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "core/config/security_policy.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ using vrel::test::sha256_source;
 
 // The page server as the program runs it: from the configuration's table and policy.
 vrel::Result<vrel::PageResponse> serve(std::string_view url_path) {
-    static vrel::Configuration const configuration = vrel::build_context();
+    static vrel::Configuration const configuration = vrel::build_context({vrel::page_table(), vrel::update_public_key()});
     return vrel::serve_page(configuration.pages, configuration.security_policy, url_path);
 }
 
@@ -178,7 +179,7 @@ TEST(PageServer, html_pages_carry_the_policy_with_the_script_hashes) {
 
 // What runs is what the configuration holds: another table or policy in it is what is served.
 TEST(PageServer, answers_from_the_table_and_the_policy_it_is_given) {
-    vrel::Configuration configuration = vrel::build_context();
+    vrel::Configuration configuration = vrel::build_context({vrel::page_table(), vrel::update_public_key()});
     configuration.security_policy = "default-src 'none'; script-src 'self'; style-src 'self'";
     std::string_view const hashes[] = {"'sha256-given'"};
     std::vector<vrel::PageEntry> const entries = {*vrel::find_page(configuration.pages, "/recovery.html")};

@@ -2,6 +2,7 @@
 // or a refusal ("null"), never another one; every URL that fails to parse has no origin. Every
 // text of the corpus also goes through each URL reader without a GLib warning.
 
+#include "core/config/identity.h"
 #include "core/util/origin.h"
 #include "core/util/url.h"
 

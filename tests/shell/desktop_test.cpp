@@ -10,6 +10,8 @@
 #include "core/channel/command_table.h"
 #include "core/config/context.h"
 #include "core/tab/tab_actions.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 #include "core/util/origin.h"
@@ -302,7 +304,7 @@ protected:
 
     TemporaryFolder m_folder;
     // The configuration the program runs with; the page server reads its table and policy.
-    Configuration const m_configuration = build_context();
+    Configuration const m_configuration = build_context({page_table(), update_public_key()});
     ShellHost m_host;
     std::unique_ptr<App> m_app;
     std::unique_ptr<AppEvents> m_app_events;

@@ -1,8 +1,9 @@
 // The updater runs with the configuration it is given: its key, its endpoint, its version.
 
 #include "core/config/context.h"
-#include "core/config/update_key.h"
+#include "platform/pages/page_server.h"
 #include "platform/update/linux_updater.h"
+#include "platform/update/update_key.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace vrel::update::test {
 namespace {
 
 TEST(UpdaterFactory, BuildsWithTheConfigurationsKey) {
-    Configuration configuration = build_context();
+    Configuration configuration = build_context({page_table(), update_public_key()});
     ASSERT_EQ(configuration.updater.pubkey, update_public_key());
     auto built = updater_factory(configuration)();
     ASSERT_TRUE(built) << built.error().text;
@@ -22,7 +23,7 @@ TEST(UpdaterFactory, BuildsWithTheConfigurationsKey) {
 }
 
 TEST(UpdaterFactory, FetchesTheManifestFromTheConfigurationsEndpoint) {
-    Configuration configuration = build_context();
+    Configuration configuration = build_context({page_table(), update_public_key()});
     // Nothing listens on the discard port of this machine, and no other address is asked.
     configuration.updater.endpoint = "https://127.0.0.1:9/downloads/windows/stable.json";
     auto updater = updater_factory(configuration)();

@@ -1,5 +1,6 @@
 #include "core/channel/page_origin.h"
 
+#include "core/config/identity.h"
 #include "core/util/origin.h"
 
 namespace vrel {

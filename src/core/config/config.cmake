@@ -29,7 +29,6 @@ add_custom_command(
   VERBATIM)
 target_sources(vrel_core PRIVATE "${VREL_ICON_SOURCE}")
 
-# Origins are parsed with GUri and the pages decompressed with brotli, in platform libraries that
-# keep those headers out of core. The update key's one file is a library of its own, so that a
-# program linked with another copy of it runs with another key (src/platform/update).
-target_link_libraries(vrel_core PUBLIC vrel_url vrel_pages vrel_update_key)
+# Origins are parsed with GUri, in a platform library that keeps those headers out of core. The
+# packed pages and the update key are not linked here: main hands them to build_context as values.
+target_link_libraries(vrel_core PUBLIC vrel_url)

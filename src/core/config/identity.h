@@ -24,9 +24,13 @@ inline constexpr std::string_view UPDATE_HOST = build_settings::UPDATE_HOST;
 inline constexpr std::string_view UPDATE_PATH = "/downloads/windows/stable.json";
 // The update manifest's address: fixed, without placeholders, on the maker's web host.
 inline constexpr std::string_view UPDATE_ENDPOINT = build_settings::UPDATE_ENDPOINT;
-// The update key is core/config/update_key.h: one file of its own, which a test build re-links.
+// The update key is src/platform/update/update_key.h: one file of its own, which a test build
+// re-links; main hands it to build_context.
 static_assert(UPDATE_ENDPOINT.starts_with("https://") && UPDATE_ENDPOINT.ends_with(UPDATE_PATH));
 static_assert(QUIVRA_ORIGIN.starts_with("https://") && !QUIVRA_ORIGIN.ends_with("/"));
+
+// True when serialize_origin(url) (core/util/origin.h) is exactly the web system's origin.
+bool is_quivra_origin(std::string_view url);
 
 struct SemanticVersion {
     unsigned major = 0;

@@ -2,6 +2,7 @@
 // The updater's settings: what the update flow's updater runs with.
 
 #include <string>
+#include <string_view>
 
 namespace vrel {
 
@@ -10,7 +11,8 @@ struct UpdaterSettings {
     std::string pubkey;   // base64 of the minisign public-key file that signs the packages
 };
 
-// The settings the program is built with: UPDATE_ENDPOINT and update_public_key().
-UpdaterSettings built_in_updater_settings();
+// The settings the program is built with: UPDATE_ENDPOINT and the update key it was given
+// (the base64 of the minisign public-key file).
+UpdaterSettings built_in_updater_settings(std::string_view update_key);
 
 } // namespace vrel

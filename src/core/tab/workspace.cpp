@@ -6,6 +6,7 @@
 #include "core/app/main_thread_step.h"
 #include "core/app/states.h"
 #include "core/app/unicode_text.h"
+#include "core/config/identity.h"
 #include "core/tab/main_window.h"
 #include "core/util/json_string.h"
 #include "core/util/origin.h"

@@ -29,7 +29,4 @@ std::string serialize_origin(std::string_view url);
 // machine can, at any port.
 bool is_local_origin(std::string_view url);
 
-// True when serialize_origin(url) is exactly the web system's origin (QUIVRA_ORIGIN).
-bool is_quivra_origin(std::string_view url);
-
 } // namespace vrel

@@ -1,7 +1,7 @@
 // Serves the configuration's page table: lookup with the fallbacks of the local origin, brotli
 // decompression on each request, and the configuration's security policy on the HTML pages.
 
-#include "core/config/pages.h"
+#include "platform/pages/page_server.h"
 
 #include "core/config/security_policy.h"
 

@@ -1,6 +1,6 @@
 // The only definition in this file: a program built with another key links another copy of it
 // (see src/platform/update/CMakeLists.txt).
-#include "core/config/update_key.h"
+#include "platform/update/update_key.h"
 
 namespace vrel {
 
