@@ -1,6 +1,6 @@
 # The sanitizer build (VREL_SANITIZE): AddressSanitizer and UndefinedBehaviorSanitizer for the
 # whole program and its tests, with every undefined-behaviour report fatal, and the lock-order
-# check (core/app/lock_order_check.h). Debug builds check the lock order too.
+# check (core/ground/lock_order_check.h). Debug builds check the lock order too.
 option(VREL_SANITIZE "Build with address and undefined-behaviour sanitizers and lock-order checks" OFF)
 
 if(VREL_SANITIZE)

@@ -1,6 +1,6 @@
 // One executable, two modes: the command line decides before anything else happens.
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
 #include "core/entry/command_line.h"

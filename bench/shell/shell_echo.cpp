@@ -11,7 +11,7 @@
 //                                           limit; prints "oversized {mib, ms, answer}", the time
 //                                           from the call until its promise settled, and exits
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
 #include "core/util/thread.h"

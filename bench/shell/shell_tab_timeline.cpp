@@ -12,7 +12,7 @@
 
 #include "start_up_timeline.h"
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
 #include "core/util/fatal.h"

@@ -2,7 +2,7 @@
 
 #include "core/app/app.h"
 #include "core/channel/invoke_handler.h"
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 #include "shell/main_thread.h"
 
 namespace vrel::shell {

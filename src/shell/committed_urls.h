@@ -3,7 +3,7 @@
 // caller checks of command tasks read it on their worker without a trip to the main thread.
 // Written on the main thread when a view opens or commits a document, cleared when the views go.
 
-#include "core/app/view_id.h"
+#include "core/ground/view_id.h"
 
 #include <mutex>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop application on GTK 3 + WebKitGTK: starts GTK, runs setup and the event loop.
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 
 #include <span>
 

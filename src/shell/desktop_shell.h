@@ -4,8 +4,8 @@
 //
 // Main thread only; other threads reach it through post_to_main (ShellHost's steps and tasks).
 
-#include "core/app/host.h"
-#include "core/app/view_id.h"
+#include "core/ground/host.h"
+#include "core/ground/view_id.h"
 #include "shell/command_routing.h"
 #include "shell/committed_urls.h"
 #include "shell/desktop_view.h"

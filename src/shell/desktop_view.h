@@ -22,8 +22,8 @@
 //
 // Main thread only, like every GTK and WebKit object.
 
-#include "core/app/desktop_events.h"
-#include "core/app/view_id.h"
+#include "core/ground/desktop_events.h"
+#include "core/ground/view_id.h"
 #include "platform/glib/glib_handles.h"
 #include "shell/command_routing.h"
 

@@ -1,6 +1,6 @@
 #include "shell/guarded_callback.h"
 
-#include "core/app/diagnostic_line.h"
+#include "core/ground/diagnostic_line.h"
 
 #include <string>
 

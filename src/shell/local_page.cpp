@@ -1,6 +1,6 @@
 #include "shell/local_page.h"
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 
 namespace vrel::shell {

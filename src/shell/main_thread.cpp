@@ -1,6 +1,6 @@
 #include "shell/main_thread.h"
 
-#include "core/app/lock_order_check.h"
+#include "core/ground/lock_order_check.h"
 #include "core/util/fatal.h"
 
 #include <glib.h>

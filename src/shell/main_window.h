@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "core/app/desktop_events.h"
+#include "core/ground/desktop_events.h"
 #include "core/config/identity.h"
 #include "core/tab/main_window.h"
 #include "platform/glib/glib_handles.h"

@@ -3,7 +3,7 @@
 // modal) with a fixed title, the text shown as plain text, and one OK button. Nobody waits
 // for the user; any number can be open at once.
 
-#include "core/app/host.h"
+#include "core/ground/host.h"
 
 #include <functional>
 #include <string>

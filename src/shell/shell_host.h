@@ -1,5 +1,5 @@
 #pragma once
-// The four seams of core/app/host.h on GTK and WebKit: the web views and the main window of the
+// The four seams of core/ground/host.h on GTK and WebKit: the web views and the main window of the
 // attached DesktopShell, the message and question dialogs, the system's URI handlers and /proc.
 //
 // The view and window calls are made on the main thread, where they are carried out at once; made
@@ -13,7 +13,7 @@
 // questions, steps and main-thread tasks fail instead of waiting for a loop that no longer runs; a
 // question or a step still waiting fails then.
 
-#include "core/app/host.h"
+#include "core/ground/host.h"
 #include "shell/committed_urls.h"
 
 #include <atomic>

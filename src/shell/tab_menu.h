@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "core/app/desktop_events.h"
-#include "core/app/host.h"
+#include "core/ground/desktop_events.h"
+#include "core/ground/host.h"
 #include "core/util/result.h"
 
 #include <vector>

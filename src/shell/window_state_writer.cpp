@@ -1,6 +1,6 @@
 #include "shell/window_state_writer.h"
 
-#include "core/app/diagnostic_line.h"
+#include "core/ground/diagnostic_line.h"
 
 namespace vrel::shell {
 

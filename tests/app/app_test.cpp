@@ -1,4 +1,4 @@
-#include "core/app/states.h"
+#include "core/ground/states.h"
 #include "core/update/updater.h"
 #include "platform/fake/fake_host.h"
 

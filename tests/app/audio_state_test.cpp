@@ -2,8 +2,8 @@
 // started once and only when needed, pending journals, page generations and the reading of the
 // page's document identity. The helper is a scripted fake.
 
-#include "core/app/audio_control.h"
-#include "core/app/audio_document_check.h"
+#include "core/desktop_audio/audio_control.h"
+#include "core/desktop_audio/audio_document_check.h"
 
 #include "fake_audio_helper.h"
 

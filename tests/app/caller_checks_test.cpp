@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/channel/caller_checks.h"
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 
 namespace vrel::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
-#include "core/app/command_arguments.h"
-#include "core/channel/command_table.h"
+#include "core/channel/command_arguments.h"
+#include "core/app/command_table.h"
 #include "core/tab/workspace.h"
 
 #include <array>

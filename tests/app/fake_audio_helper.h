@@ -3,7 +3,7 @@
 // them), the connection logs every request as its protocol line and answers from a queue
 // (success when empty), as an ended helper would, or only once a test lets it go.
 
-#include "core/app/audio_helper_connection.h"
+#include "core/desktop_audio/audio_helper_connection.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "core/tab/front_snapshot.h"
+#include "core/channel/front_snapshot.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

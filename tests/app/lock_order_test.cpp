@@ -2,9 +2,9 @@
 // forbidden lock on the main thread end the process with a line that names the locks. The check
 // exists in the checking build (the sanitizer build, Debug) only.
 
-#include "core/app/guarded.h"
-#include "core/app/lock_order_check.h"
-#include "core/app/ranked_mutex.h"
+#include "core/ground/guarded.h"
+#include "core/ground/lock_order_check.h"
+#include "core/ground/ranked_mutex.h"
 
 #include <gtest/gtest.h>
 

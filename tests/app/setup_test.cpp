@@ -1,6 +1,6 @@
 #include "core/app/diagnostic_directory.h"
 #include "core/app/setup.h"
-#include "core/app/states.h"
+#include "core/ground/states.h"
 #include "platform/fake/fake_host.h"
 
 #include <gtest/gtest.h>

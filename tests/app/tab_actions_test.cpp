@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/app/app_events.h"
-#include "core/app/command_arguments.h"
+#include "core/channel/command_arguments.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"
 

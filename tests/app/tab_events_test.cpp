@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/app/app_events.h"
-#include "core/app/lock_order_check.h"
+#include "core/ground/lock_order_check.h"
 #include "core/tab/tab_view.h"
 #include "core/tab/workspace.h"
 

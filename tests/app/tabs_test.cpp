@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "core/app/main_thread_step.h"
+#include "core/ground/main_thread_step.h"
 #include "core/tab/tab_list.h"
 #include "core/util/json_string.h"
 

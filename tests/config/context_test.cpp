@@ -1,6 +1,6 @@
 #include "plugin_settings.h"
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
 

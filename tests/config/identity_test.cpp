@@ -1,7 +1,7 @@
 #include "plugin_settings.h"
 
 #include "core/app/version_and_diagnostics.h"
-#include "core/app/diagnostic_line.h"
+#include "core/ground/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
 #include "platform/update/update_key.h"

@@ -1,7 +1,7 @@
 #include "files.h"
 #include "sha256_source.h"
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"
 #include "platform/pages/page_server.h"

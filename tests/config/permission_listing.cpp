@@ -1,6 +1,6 @@
 #include "permission_listing.h"
 
-#include "core/channel/command_table.h"
+#include "core/app/command_table.h"
 #include "program_commands.h"
 
 #include <algorithm>

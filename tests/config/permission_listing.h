@@ -2,10 +2,10 @@
 // The permission table as its published listing reads it: the program's command names, an
 // "allow-" and a "deny-" permission for each, the allow permissions each capability grants, and
 // the capabilities that admit each command. The program needs none of this (it admits a call by
-// the command's row, core/config/permissions.h); the tests make it from the production rows and
+// the command's row, core/app/permissions.h); the tests make it from the production rows and
 // capabilities, so the listing and what the program admits cannot drift apart.
 
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "permission_listing.h"
 
-#include "core/channel/command_table.h"
+#include "core/app/command_table.h"
 #include "core/config/identity.h"
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // events that reach listeners until they unlisten.
 
 #include "shell_test_support.h"
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 
 #include "shell/main_thread.h"
 

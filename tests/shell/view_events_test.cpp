@@ -7,7 +7,7 @@
 #include "shell_test_support.h"
 #include "files.h"
 
-#include "core/config/permissions.h"
+#include "core/app/permissions.h"
 #include "platform/glib/glib_handles.h"
 
 #include <algorithm>

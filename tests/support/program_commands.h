@@ -2,7 +2,7 @@
 // The program's own commands, told from the framework's as the shell tells them: the rows with a
 // task. Made from the production rows, so a test that walks them covers every command there is.
 
-#include "core/channel/command_table.h"
+#include "core/app/command_table.h"
 
 #include <string_view>
 #include <vector>

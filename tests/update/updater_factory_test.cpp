@@ -1,6 +1,6 @@
 // The updater runs with the configuration it is given: its key, its endpoint, its version.
 
-#include "core/config/context.h"
+#include "core/app/context.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/linux_updater.h"
 #include "platform/update/update_key.h"

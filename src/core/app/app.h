@@ -2,14 +2,14 @@
 // The application handle: the seams down to the shell (Host), the managed states and the async
 // runtime. One per desktop process, built by `setup` and alive until the process ends; every
 // command task, handler and thread of the program gets a reference to it. The states are plain
-// members, built in the order core/app/states.h gives, each from what the command line and the
+// members, built in the order core/ground/states.h gives, each from what the command line and the
 // folders gave (AppSettings).
 
-#include "core/app/audio.h"
-#include "core/app/desktop_state.h"
-#include "core/app/host.h"
-#include "core/app/runtime.h"
-#include "core/app/sessions.h"
+#include "core/desktop_audio/audio.h"
+#include "core/ground/desktop_state.h"
+#include "core/ground/host.h"
+#include "core/ground/runtime.h"
+#include "core/vault/sessions.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"
 #include "core/update/updater.h"
@@ -43,7 +43,7 @@ public:
     ~App();
 
     Host& host() { return m_host; }
-    // The four seams of the Host (core/app/host.h).
+    // The four seams of the Host (core/ground/host.h).
     ViewHost& views() { return m_host.views; }
     WindowHost& window() { return m_host.window; }
     DialogHost& dialogs() { return m_host.dialogs; }

@@ -1,7 +1,7 @@
 #include "core/app/app_events.h"
 
 #include "core/app/app.h"
-#include "core/app/lock_order_check.h"
+#include "core/ground/lock_order_check.h"
 #include "core/util/origin.h"
 
 namespace vrel {

@@ -7,8 +7,8 @@
 //
 // Main thread only, like every DesktopEvents call; in the lock-checking build each call checks it.
 
-#include "core/app/audio_monitor.h"
-#include "core/app/desktop_events.h"
+#include "core/desktop_audio/audio_monitor.h"
+#include "core/ground/desktop_events.h"
 #include "core/tab/main_window.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"

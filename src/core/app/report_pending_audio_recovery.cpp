@@ -1,8 +1,8 @@
 #include "core/app/report_pending_audio_recovery.h"
 
-#include "core/app/audio_control.h"
-#include "core/app/show_message.h"
-#include "core/app/states.h"
+#include "core/desktop_audio/audio_control.h"
+#include "core/ground/show_message.h"
+#include "core/ground/states.h"
 
 namespace vrel {
 

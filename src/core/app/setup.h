@@ -3,7 +3,7 @@
 // started, then builds the main window (in diagnostic mode hidden, and with the web views' data in
 // desktop_state(app).web_view_data_directory()).
 
-#include "core/app/host.h"
+#include "core/ground/host.h"
 #include "core/util/result.h"
 
 #include <cstdint>

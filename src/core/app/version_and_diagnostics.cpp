@@ -1,8 +1,8 @@
 #include "core/app/version_and_diagnostics.h"
 
-#include "core/app/lock_order_check.h"
-#include "core/app/main_thread_step.h"
-#include "core/app/states.h"
+#include "core/ground/lock_order_check.h"
+#include "core/ground/main_thread_step.h"
+#include "core/ground/states.h"
 #include "core/util/json_string.h"
 
 #include <nlohmann/json.hpp>

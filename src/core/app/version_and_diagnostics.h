@@ -2,8 +2,8 @@
 // The version and the commands of the isolated diagnostic mode. Caller checks run before these
 // bodies (see the command table).
 
-#include "core/app/command_arguments.h"
-#include "core/app/view_id.h"
+#include "core/channel/command_arguments.h"
+#include "core/ground/view_id.h"
 #include "core/config/identity.h"
 #include "core/util/result.h"
 

@@ -1,6 +1,6 @@
 #include "core/channel/caller_checks.h"
 
-#include "core/app/states.h"
+#include "core/ground/states.h"
 #include "core/channel/page_origin.h"
 #include "core/util/url.h"
 

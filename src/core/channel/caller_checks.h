@@ -4,7 +4,7 @@
 // does. Where the page is counts by the one rule of page_origin.h. Each takes the caller as the
 // request carries it (none: a view this program does not know) and answers the caller it admits.
 
-#include "core/app/view_id.h"
+#include "core/ground/view_id.h"
 #include "core/util/result.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The argument decoders of the command table, one per argument shape, keys in decoding order.
 
-#include "core/app/command_arguments.h"
+#include "core/channel/command_arguments.h"
 #include "core/channel/arguments.h"
 
 namespace vrel {

@@ -1,7 +1,7 @@
 #pragma once
 // A page's command call as the shell hands it over, and the one answer that goes back.
 
-#include "core/app/view_id.h"
+#include "core/ground/view_id.h"
 
 #include <functional>
 #include <optional>

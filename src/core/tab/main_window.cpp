@@ -1,8 +1,8 @@
 #include "core/tab/main_window.h"
 
-#include "core/app/lock_order_check.h"
-#include "core/app/show_message.h"
-#include "core/app/states.h"
+#include "core/ground/lock_order_check.h"
+#include "core/ground/show_message.h"
+#include "core/ground/states.h"
 #include "core/tab/tab_actions.h"
 
 #include <string>

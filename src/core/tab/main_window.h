@@ -9,8 +9,8 @@
 // waits. The close rule reads the Workspace flags without a lock and takes `owner_view` briefly.
 // A command that needs one of these posts it to the main thread as (part of) its one step.
 
-#include "core/app/desktop_events.h"
-#include "core/app/host.h"
+#include "core/ground/desktop_events.h"
+#include "core/ground/host.h"
 #include "core/util/result.h"
 
 #include <vector>

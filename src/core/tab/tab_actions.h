@@ -8,7 +8,7 @@
 // one step, while the worker waits for it; there `owner_view` and `tab_state` are taken briefly,
 // one after the other.
 
-#include "core/app/view_observer.h"
+#include "core/ground/view_observer.h"
 #include "core/tab/tab_list.h"
 #include "core/util/result.h"
 

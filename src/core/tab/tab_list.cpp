@@ -1,9 +1,9 @@
 #include "core/tab/tab_list.h"
 
-#include "core/app/command_arguments.h"
-#include "core/app/lock_order_check.h"
-#include "core/app/states.h"
-#include "core/app/unicode_text.h"
+#include "core/channel/command_arguments.h"
+#include "core/ground/lock_order_check.h"
+#include "core/ground/states.h"
+#include "core/ground/unicode_text.h"
 #include "core/util/json_string.h"
 
 #include <algorithm>

@@ -15,9 +15,9 @@
 // (open_with_system, whose failures reach show_message later). `tab_state` is always released
 // before a seam call. The commands run on workers, each with one step on the main thread.
 
-#include "core/app/desktop_events.h"
-#include "core/app/host.h"
-#include "core/app/view_observer.h"
+#include "core/ground/desktop_events.h"
+#include "core/ground/host.h"
+#include "core/ground/view_observer.h"
 #include "core/util/result.h"
 
 #include <chrono>

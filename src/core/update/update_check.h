@@ -10,7 +10,7 @@
 // place but cannot be started, the process runs on with its window, only a line on standard error
 // says so, and `updating` stays set: no second flow of this process installs again.
 
-#include "core/app/view_id.h"
+#include "core/ground/view_id.h"
 #include "core/util/result.h"
 
 #include <string>

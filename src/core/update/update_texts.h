@@ -20,7 +20,7 @@ inline constexpr char UPDATE_INSTALL_FAILED[] =
     "A atualização não foi instalada. Download ou assinatura inválida. A versão atual foi preservada.";
 // A diagnostic line only, followed by the cause: the new program file is in place, starting it failed.
 inline constexpr char UPDATE_RELAUNCH_FAILED[] = "A nova versão foi instalada, mas não pôde ser iniciada: ";
-// Diagnostic lines (core/app/diagnostic_line.h): a title that could not be set.
+// Diagnostic lines (core/ground/diagnostic_line.h): a title that could not be set.
 inline constexpr char UPDATE_PROGRESS_TITLE_UNAVAILABLE[] = "Título de progresso indisponível";
 inline constexpr char UPDATE_TITLE_RESTORE_UNAVAILABLE[] = "Título da Quivra indisponível";
 

@@ -1,6 +1,6 @@
 #include "core/vault/session_command_bodies.h"
 
-#include "core/app/states.h"
+#include "core/ground/states.h"
 #include "core/vault/session_commands.h"
 #include "core/vault/session_vault_dir.h"
 #include "core/vault/vault_texts.h"

@@ -6,8 +6,8 @@
 // it for the file and protection work. The answer is a JSON text.
 
 #include "core/app/app.h"
-#include "core/app/command_arguments.h"
-#include "core/app/view_id.h"
+#include "core/channel/command_arguments.h"
+#include "core/ground/view_id.h"
 #include "core/util/result.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 //
 // Blocking calls, made inline on the calling command's worker thread.
 
-#include "core/app/ranked_mutex.h"
+#include "core/ground/ranked_mutex.h"
 #include "core/util/result.h"
 #include "core/vault/data_protector.h"
 

@@ -6,9 +6,9 @@
 // helper needs XDG_RUNTIME_DIR). A GLib child watch on the default main context reaps the helper
 // when it ends, so no zombie stays; the desktop never kills it: it ends when its input closes.
 //
-// Threads: as AudioHelperLauncher (core/app/audio_helper_connection.h).
+// Threads: as AudioHelperLauncher (core/desktop_audio/audio_helper_connection.h).
 
-#include "core/app/audio_helper_connection.h"
+#include "core/desktop_audio/audio_helper_connection.h"
 
 #include <cstdint>
 

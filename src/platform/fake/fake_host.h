@@ -1,5 +1,5 @@
 #pragma once
-// The four seams of core/app/host.h for tests, in one object: web views are a table of view ->
+// The four seams of core/ground/host.h for tests, in one object: web views are a table of view ->
 // URL, the main window is open while the tab bar's view is there, and every emission, message,
 // exit request, focus and window or view operation is recorded. Thread-safe; nothing waits.
 //
@@ -11,7 +11,7 @@
 // there. Tests mark no main thread for the lock-order check, so its main-thread checks pass on any
 // thread.
 
-#include "core/app/host.h"
+#include "core/ground/host.h"
 
 #include <cstdint>
 #include <deque>

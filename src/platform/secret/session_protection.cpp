@@ -1,6 +1,6 @@
 #include "platform/secret/session_protection.h"
 
-#include "core/app/states.h"
+#include "core/ground/states.h"
 #include "platform/secret/user_data_protector.h"
 
 namespace vrel::secret {
