@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "core/channel/caller_checks.h"
+#include "core/app/caller_checks.h"
 #include "core/app/permissions.h"
 
 namespace vrel::test {

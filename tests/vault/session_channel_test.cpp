@@ -3,7 +3,7 @@
 
 #include "../app/app_fixture.h"
 
-#include "core/channel/caller_checks.h"
+#include "core/app/caller_checks.h"
 #include "core/vault/session_commands.h"
 #include "core/vault/vault_files.h"
 #include "core/vault/vault_texts.h"

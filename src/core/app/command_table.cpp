@@ -10,7 +10,7 @@
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 #include "core/tab/workspace.h"
-#include "core/channel/caller_checks.h"
+#include "core/app/caller_checks.h"
 #include "core/channel/decoders.h"
 #include "core/channel/invoke_handler.h"
 #include "core/update/update_check.h"

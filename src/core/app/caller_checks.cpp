@@ -1,4 +1,4 @@
-#include "core/channel/caller_checks.h"
+#include "core/app/caller_checks.h"
 
 #include "core/ground/states.h"
 #include "core/channel/page_origin.h"
