@@ -2,6 +2,7 @@
 // An App on a FakeHost with its states built, and a way to call a command as a page would and wait
 // for its one answer.
 
+#include "core/app/app.h"
 #include "core/ground/states.h"
 #include "core/channel/invoke_handler.h"
 #include "platform/fake/fake_host.h"

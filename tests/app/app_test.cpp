@@ -1,3 +1,4 @@
+#include "core/app/app.h"
 #include "core/ground/states.h"
 #include "core/update/updater.h"
 #include "platform/fake/fake_host.h"

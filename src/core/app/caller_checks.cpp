@@ -2,6 +2,8 @@
 
 #include "core/ground/states.h"
 #include "core/channel/page_origin.h"
+#include "core/tab/tab_list.h"
+#include "core/tab/workspace.h"
 #include "core/util/url.h"
 
 #include <string>

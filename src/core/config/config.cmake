@@ -1,5 +1,6 @@
 # The generated configuration: build settings fixed into the program, and the default icon.
-# Included by src/core/CMakeLists.txt; paths are relative to this folder.
+# Included by src/core/CMakeLists.txt, for the library vrel_core_config; paths are relative to
+# this folder.
 
 if(NOT VREL_QUIVRA_ORIGIN MATCHES "^https://[a-z0-9.-]+$")
   message(FATAL_ERROR "VREL_QUIVRA_ORIGIN must be https:// and a lower-case host, without port or path")
@@ -13,7 +14,8 @@ if(NOT vrel_pubkey_length EQUAL 152)
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in"
-               "${CMAKE_CURRENT_BINARY_DIR}/generated/core/config/build_settings.h" @ONLY)
+               "${CMAKE_CURRENT_BINARY_DIR}/generated-config/core/config/build_settings.h" @ONLY)
+target_include_directories(vrel_core_config PUBLIC "${CMAKE_CURRENT_BINARY_DIR}/generated-config")
 
 # The default window icon, smallest first.
 set(VREL_ICON_FILES)
@@ -27,8 +29,8 @@ add_custom_command(
   DEPENDS vrel_pagegen ${VREL_ICON_FILES}
   COMMENT "Embedding the default window icon"
   VERBATIM)
-target_sources(vrel_core PRIVATE "${VREL_ICON_SOURCE}")
+target_sources(vrel_core_config PRIVATE "${VREL_ICON_SOURCE}")
 
 # Origins are parsed with GUri, in a platform library that keeps those headers out of core. The
 # packed pages and the update key are not linked here: main hands them to build_context as values.
-target_link_libraries(vrel_core PUBLIC vrel_url)
+target_link_libraries(vrel_core_config PUBLIC vrel_url)

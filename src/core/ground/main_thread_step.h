@@ -7,7 +7,7 @@
 // `action_lock` of Tabs, the `sequence` lock of Workspace: the main thread never takes them); the
 // step itself takes only the locks the main thread may take (core/ground/states.h).
 
-#include "core/app/app.h"
+#include "core/ground/app_handle.h"
 #include "core/util/result.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/ground/show_message.h"
 
-#include "core/app/app.h"
+#include "core/ground/app_handle.h"
 
 namespace vrel {
 

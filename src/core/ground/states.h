@@ -38,7 +38,7 @@
 // workers; whatever waits for a person or another process (helper exchanges, dialogs, downloads)
 // runs on the runtime's blocking pool.
 
-#include "core/app/app.h"
+#include "core/ground/app_handle.h"
 
 namespace vrel {
 

@@ -4,6 +4,8 @@
 #include "core/ground/show_message.h"
 #include "core/ground/states.h"
 #include "core/tab/tab_actions.h"
+#include "core/tab/tab_list.h"
+#include "core/tab/workspace.h"
 
 #include <string>
 #include <vector>

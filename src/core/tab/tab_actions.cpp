@@ -6,7 +6,9 @@
 #include "core/ground/show_message.h"
 #include "core/ground/states.h"
 #include "core/tab/main_window.h"
+#include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
+#include "core/tab/workspace.h"
 #include "core/update/update_check.h"
 
 #include <algorithm>

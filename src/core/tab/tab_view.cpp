@@ -10,6 +10,8 @@
 #include "core/config/identity.h"
 #include "core/tab/js/embedded_tab_scripts.h"
 #include "core/tab/main_window.h"
+#include "core/tab/tab_list.h"
+#include "core/tab/workspace.h"
 #include "core/update/update_check.h"
 #include "core/util/origin.h"
 #include "core/util/url.h"

@@ -8,6 +8,7 @@
 #include "core/ground/unicode_text.h"
 #include "core/config/identity.h"
 #include "core/tab/main_window.h"
+#include "core/tab/tab_list.h"
 #include "core/util/json_string.h"
 #include "core/util/origin.h"
 

@@ -1,5 +1,6 @@
 #include "platform/secret/session_protection.h"
 
+#include "core/app/app.h"
 #include "core/ground/states.h"
 #include "platform/secret/user_data_protector.h"
 
