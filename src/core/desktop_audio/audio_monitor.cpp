@@ -6,6 +6,7 @@
 #include "core/ground/states.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vrel {
@@ -13,6 +14,18 @@ namespace vrel {
 namespace {
 
 void show_error(App& app, std::string text) { show_message(app, std::move(text), MessageKind::Error); }
+
+// Main thread. Reads the engine's processes for `view`: on success sets them and makes the monitor
+// ready; otherwise answers the failure's text and changes nothing.
+std::optional<std::string> read_engine_processes(App& app, ViewId view) {
+    auto ids = app.system().engine_process_ids();
+    if (!ids)
+        return std::move(ids.error().text);
+    auto& audio = audio_state(app);
+    set_audio_processes(audio, view, std::move(*ids));
+    set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
+    return std::nullopt;
+}
 
 bool has_monitor(App& app, ViewId view) { return audio_monitor_status(audio_state(app), view).has_value(); }
 
@@ -52,31 +65,22 @@ void reset_page(App& app, ViewId view) {
 // monitor ready; a failure resets the page, releases the tab's calls, stores the failure as the
 // monitor's status and shows "Não foi possível identificar o áudio da Quivra: {t}".
 void refresh_audio_processes(App& app, ViewId view) {
-    auto& audio = audio_state(app);
-    auto ids = app.system().engine_process_ids();
-    if (ids) {
-        set_audio_processes(audio, view, std::move(*ids));
-        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
+    auto failure = read_engine_processes(app, view);
+    if (!failure)
         return;
-    }
-    auto text = std::move(ids.error().text);
     reset_page(app, view);
-    show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + text);
-    set_audio_monitor_status(audio, view, AudioMonitorStatus{std::move(text)});
+    show_error(app, AUDIO_PROCESSES_UNKNOWN_PREFIX + *failure);
+    set_audio_monitor_status(audio_state(app), view, AudioMonitorStatus{std::move(*failure)});
 }
 
 // Main thread, posted by start_audio_monitor.
 void install_audio_monitor(App& app, ViewId view) {
     lock_order::assert_main_thread();
-    auto& audio = audio_state(app);
-    auto ids = app.system().engine_process_ids();
-    if (ids) {
-        set_audio_processes(audio, view, std::move(*ids));
-        set_audio_monitor_status(audio, view, AudioMonitorStatus::ready());
+    auto failure = read_engine_processes(app, view);
+    if (!failure)
         return;
-    }
-    auto text = AUDIO_MONITOR_UNAVAILABLE_PREFIX + ids.error().text;
-    set_audio_monitor_status(audio, view, AudioMonitorStatus{text});
+    auto text = AUDIO_MONITOR_UNAVAILABLE_PREFIX + *failure;
+    set_audio_monitor_status(audio_state(app), view, AudioMonitorStatus{text});
     show_error(app, std::move(text));
 }
 
