@@ -1,7 +1,8 @@
 #include "platform/secret/session_protection.h"
 
-#include "core/app/app.h"
 #include "core/ground/states.h"
+#include "core/vault/sessions.h"
+#include "core/vault/vault_placement.h"
 #include "platform/secret/user_data_protector.h"
 
 namespace vrel::secret {

@@ -1,6 +1,6 @@
 #include "platform/update/linux_updater.h"
 
-#include "core/app/context.h"
+#include "core/config/configuration.h"
 #include "platform/update/https_fetch.h"
 #include "platform/update/program_file.h"
 #include "platform/update/update_package.h"
