@@ -24,6 +24,7 @@
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"
 #include "platform/fake/fake_host.h"
+#include "platform/url/guri_url_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
     FakeHost host;
     host.set_view("quivra", BAR_URL);
     host.set_view("tab-0", QUIVRA_URL);
-    App app(host, AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr}, std::make_unique<Runtime>(4, 2));
+    App app(host,
+            AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr,
+                        std::make_shared<platform::GUriUrlReader>()},
+            std::make_unique<Runtime>(4, 2));
     auto const lease = std::stoull(call(app, "workspace_connect", "{}", ViewId::Tab).json);
     std::uint64_t sequence = 0;
 

@@ -9,7 +9,9 @@ namespace vrel::shell {
 
 CommandRouting app_routing(App& app) {
     return CommandRouting{
-        admit_command,
+        [&app](std::string_view command, std::string_view label, std::string_view page_url) {
+            return admit_command(app.urls(), command, label, page_url);
+        },
         [&app](CommandRow const& row, IncomingCommand incoming) {
             assert_main_thread();
             if (row.task == nullptr)

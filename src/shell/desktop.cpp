@@ -8,6 +8,7 @@
 #include "platform/audio_helper/spawned_audio_helper.h"
 #include "platform/secret/session_protection.h"
 #include "platform/update/linux_updater.h"
+#include "platform/url/guri_url_reader.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/local_page.h"
@@ -85,6 +86,7 @@ void run_desktop(std::span<char const* const> args, Configuration configuration)
     SetupEnvironment environment{args, where.temporary, where.local_data, static_cast<std::uint64_t>(::getpid())};
     environment.audio_helper_launcher =
         std::make_shared<platform::SpawnedAudioHelperLauncher>(static_cast<std::uint32_t>(::getpid()));
+    environment.urls = std::make_shared<platform::GUriUrlReader>();
     auto app = setup(desktop->host, environment, std::make_unique<Runtime>());
     if (!app)
         fatal();

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "core/config/build_settings.h"
+#include "platform/url/guri_url_reader.h"
 
 #include <chrono>
 #include <future>
@@ -15,7 +16,10 @@ AppTest::AppTest(AppSettings settings) {
     host.set_view("quivra", LOCAL_URL);
 }
 
-AppSettings AppTest::plain_settings() { return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr}; }
+AppSettings AppTest::plain_settings() {
+    return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr,
+                       std::make_shared<platform::GUriUrlReader>()};
+}
 
 void AppTest::renew_app(AppSettings settings) {
     app.reset();

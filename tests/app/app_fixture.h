@@ -27,7 +27,8 @@ protected:
     explicit AppTest(AppSettings settings);
     ~AppTest() override;
 
-    // No diagnostic run, an audio journal folder that does not exist, no audio helper.
+    // No diagnostic run, an audio journal folder that does not exist, no audio helper; the
+    // platform's URL reader.
     static AppSettings plain_settings();
     // Ends the App and builds a fresh one on the same host.
     void renew_app(AppSettings settings = plain_settings());

@@ -2,6 +2,7 @@
 #include "core/ground/states.h"
 #include "core/update/updater.h"
 #include "platform/fake/fake_host.h"
+#include "platform/url/guri_url_reader.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,10 @@
 namespace vrel {
 namespace {
 
-AppSettings plain_settings() { return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr}; }
+AppSettings plain_settings() {
+    return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 0, nullptr,
+                       std::make_shared<platform::GUriUrlReader>()};
+}
 
 TEST(AppStates, each_state_is_one_instance_that_every_accessor_reaches) {
     FakeHost host;
@@ -31,11 +35,13 @@ TEST(AppStates, each_state_is_one_instance_that_every_accessor_reaches) {
 
 TEST(AppStates, the_states_are_built_from_the_settings) {
     FakeHost host;
-    App app(host, AppSettings{"/tmp/vrel-quivra-diagnostic-3", "/data/audio-recovery", 3, nullptr},
+    auto const urls = std::make_shared<platform::GUriUrlReader>();
+    App app(host, AppSettings{"/tmp/vrel-quivra-diagnostic-3", "/data/audio-recovery", 3, nullptr, urls},
             std::make_unique<Runtime>(1, 1));
     EXPECT_EQ(desktop_state(app).diagnostic_dir, std::filesystem::path("/tmp/vrel-quivra-diagnostic-3"));
     EXPECT_EQ(audio_state(app).journal_directory, std::filesystem::path("/data/audio-recovery"));
     EXPECT_EQ(audio_state(app).process_id, 3u);
+    EXPECT_EQ(&app.urls(), urls.get());
 }
 
 // The update service is a member like the states: installing a factory puts it in the one place
@@ -92,6 +98,19 @@ TEST_F(AppDeathTest, an_app_without_its_runtime_is_fatal_with_the_one_line) {
             install_fatal_hook(); // as the desktop mode does first
             FakeHost host;
             App app(host, plain_settings(), nullptr);
+        },
+        ::testing::ExitedWithCode(FATAL_EXIT_CODE), "^\\[Vrel Quivra\\] Falha fatal no aplicativo desktop\n$");
+}
+
+TEST_F(AppDeathTest, an_app_without_its_url_reader_is_fatal_with_the_one_line) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            install_fatal_hook();
+            FakeHost host;
+            auto settings = plain_settings();
+            settings.urls = nullptr;
+            App app(host, std::move(settings), std::make_unique<Runtime>(1, 1));
         },
         ::testing::ExitedWithCode(FATAL_EXIT_CODE), "^\\[Vrel Quivra\\] Falha fatal no aplicativo desktop\n$");
 }

@@ -39,8 +39,10 @@ protected:
 
     // The plain settings with this test's process id and the fake helper `helper`.
     static AppSettings settings_with(std::shared_ptr<FakeHelperScript> helper) {
-        return AppSettings{std::nullopt, "/nonexistent/audio-recovery", 4242,
-                           std::make_shared<FakeHelperLauncher>(std::move(helper))};
+        auto settings = plain_settings();
+        settings.process_id = 4242;
+        settings.audio_helper_launcher = std::make_shared<FakeHelperLauncher>(std::move(helper));
+        return settings;
     }
     FakeHelperScript& script() { return *HelperHolder::helper; }
     std::shared_ptr<FakeHelperScript> script_pointer() { return HelperHolder::helper; }

@@ -181,12 +181,13 @@ TEST_F(CallerChecksTest, the_permission_table_and_the_caller_checks_place_every_
         SCOPED_TRACE(url);
         host.set_view("tab-0", url);
         host.set_view("quivra", url);
-        EXPECT_EQ(admit_command("open_quivra", "tab-0", url).has_value(),
+        EXPECT_EQ(admit_command(app->urls(), "open_quivra", "tab-0", url).has_value(),
                   ensure_quivra_origin(*app, caller("tab-0"), LocalOrigin::Admitted).has_value());
-        EXPECT_EQ(admit_command("read_session", "tab-0", url).has_value(),
+        EXPECT_EQ(admit_command(app->urls(), "read_session", "tab-0", url).has_value(),
                   ensure_quivra_origin(*app, caller("tab-0"), LocalOrigin::NotAdmitted).has_value());
-        EXPECT_EQ(admit_command("tabs_snapshot", "quivra", url).has_value(), ensure_local_bar(*app, caller("quivra")).has_value());
-        EXPECT_EQ(admit_command("workspace_sync", "tab-0", url).has_value(),
+        EXPECT_EQ(admit_command(app->urls(), "tabs_snapshot", "quivra", url).has_value(),
+                  ensure_local_bar(*app, caller("quivra")).has_value());
+        EXPECT_EQ(admit_command(app->urls(), "workspace_sync", "tab-0", url).has_value(),
                   ensure_workspace_origin(*app, caller("tab-0")).has_value());
     }
 }

@@ -3,6 +3,7 @@
 #include "core/app/app.h"
 #include "core/ground/states.h"
 #include "platform/fake/fake_host.h"
+#include "platform/url/guri_url_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,14 @@ protected:
     }
 
     Result<void> run_setup(std::vector<char const*> args, Result<fs::path> local = fs::path("/home/u/.local/share/x")) {
-        SetupEnvironment environment{args, root, std::move(local), 4242};
+        SetupEnvironment environment{args, root, std::move(local), 4242, nullptr, urls};
         app = TRY(setup(host, environment, std::make_unique<Runtime>(1, 1)));
         return {};
     }
 
     fs::path root;
     FakeHost host;
+    std::shared_ptr<UrlReader const> urls = std::make_shared<platform::GUriUrlReader>();
     std::unique_ptr<App> app;
 };
 
@@ -57,6 +59,7 @@ TEST_F(SetupTest, without_the_flag_there_is_no_diagnostic_directory_and_all_five
     EXPECT_EQ(workspace_state(*app).lease, 0u);
     EXPECT_TRUE(std::ranges::none_of(*sessions_state(*app).last_seen.lock(), [](auto const& entry) { return entry.has_value(); }));
     EXPECT_EQ(app->updates().factory.load(), nullptr);
+    EXPECT_EQ(&app->urls(), urls.get());
     EXPECT_FALSE(fs::exists(root / "vrel-quivra-diagnostic-4242"));
 }
 
@@ -68,7 +71,7 @@ TEST_F(SetupTest, the_flag_anywhere_makes_a_private_diagnostic_directory_named_f
              {"--diagnostic"},
          }) {
         FakeHost other_host;
-        SetupEnvironment environment{args, root, fs::path("/data"), 4242};
+        SetupEnvironment environment{args, root, fs::path("/data"), 4242, nullptr, urls};
         auto other = setup(other_host, environment, std::make_unique<Runtime>(1, 1));
         ASSERT_TRUE(other);
         EXPECT_EQ(desktop_state(**other).diagnostic_dir, root / "vrel-quivra-diagnostic-4242");
@@ -81,7 +84,7 @@ TEST_F(SetupTest, arguments_that_only_resemble_the_flag_do_not_start_diagnostic_
     for (auto argument : {"--Diagnostic", "--diagnostic=1", "x--diagnostic", "--diagnostic ", "-diagnostic"}) {
         FakeHost other_host;
         std::vector<char const*> args{"/bin/vrel", argument};
-        SetupEnvironment environment{args, root, fs::path("/data"), 7};
+        SetupEnvironment environment{args, root, fs::path("/data"), 7, nullptr, urls};
         auto other = setup(other_host, environment, std::make_unique<Runtime>(1, 1));
         ASSERT_TRUE(other);
         EXPECT_FALSE(desktop_state(**other).diagnostic_dir.has_value()) << argument;
@@ -136,7 +139,7 @@ TEST_F(SetupTest, a_directory_of_another_user_fails_start_up) {
 
 TEST_F(SetupTest, a_temporary_folder_that_does_not_exist_fails_start_up) {
     std::vector<char const*> args{"/bin/vrel", "--diagnostic"};
-    SetupEnvironment environment{args, root / "absent", fs::path("/data"), 1};
+    SetupEnvironment environment{args, root / "absent", fs::path("/data"), 1, nullptr, urls};
     EXPECT_FALSE(setup(host, environment, std::make_unique<Runtime>(1, 1)));
 }
 

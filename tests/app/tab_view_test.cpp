@@ -228,9 +228,9 @@ TEST_F(TabViewTest, activating_a_tab_shows_it_hides_the_previous_one_and_focuses
 }
 
 TEST_F(TabViewTest, the_recovery_pages_failure_form_is_told_by_one_rule_that_the_watchdogs_page_meets) {
-    EXPECT_TRUE(is_recovery_page_in_failure_form(RECOVERY_PAGE_URL));
-    EXPECT_FALSE(is_recovery_page_in_failure_form(START_PAGE_URL));
-    EXPECT_FALSE(is_recovery_page_in_failure_form("https://quivra.vrel.com.br/?recovery=1"));
+    EXPECT_TRUE(is_recovery_page_in_failure_form(app->urls(), RECOVERY_PAGE_URL));
+    EXPECT_FALSE(is_recovery_page_in_failure_form(app->urls(), START_PAGE_URL));
+    EXPECT_FALSE(is_recovery_page_in_failure_form(app->urls(), "https://quivra.vrel.com.br/?recovery=1"));
 }
 
 TEST_F(TabViewTest, activate_from_the_tab_bar_needs_an_id_while_not_connected) {

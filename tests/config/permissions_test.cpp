@@ -3,6 +3,7 @@
 #include "core/app/command_table.h"
 #include "core/config/identity.h"
 #include "core/app/permissions.h"
+#include "platform/url/guri_url_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace {
+
+// The program's own reader of page URLs, which the table reads them with.
+vrel::platform::GUriUrlReader const URLS{};
 
 TEST(PermissionManifest, holds_an_allow_and_a_deny_permission_for_each_program_command) {
     auto const commands = vrel::test::sorted_program_command_names();
@@ -125,7 +129,7 @@ TEST(PermissionTable, admits_each_command_to_exactly_its_callers) {
     for (auto const& row : GRANTS) {
         ASSERT_EQ(row.admitted.size(), all.size()) << row.command;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            auto const result = vrel::admit_command(row.command, all[i].label, all[i].url);
+            auto const result = vrel::admit_command(URLS, row.command, all[i].label, all[i].url);
             EXPECT_EQ(result.has_value(), row.admitted[i] == 'y')
                 << row.command << " from " << all[i].label << " at " << all[i].url;
             if (!result) {
@@ -164,12 +168,12 @@ TEST(PermissionTable, resolves_every_admitted_command_to_its_capabilities) {
 
 TEST(PermissionTable, grants_follow_the_label_pattern) {
     std::string const quivra = std::string(vrel::QUIVRA_ORIGIN) + "/";
-    EXPECT_TRUE(vrel::admit_command("desktop_ready", "tab-7", quivra));
-    EXPECT_TRUE(vrel::admit_command("desktop_version", "tab-", "vrel://localhost/"));
-    EXPECT_FALSE(vrel::admit_command("desktop_ready", "tab", quivra));
-    EXPECT_FALSE(vrel::admit_command("desktop_ready", "xtab-0", quivra));
-    EXPECT_FALSE(vrel::admit_command("tabs_snapshot", "quivra-2", "vrel://localhost/"));
-    EXPECT_FALSE(vrel::admit_command("tabs_snapshot", "Quivra", "vrel://localhost/"));
+    EXPECT_TRUE(vrel::admit_command(URLS, "desktop_ready", "tab-7", quivra));
+    EXPECT_TRUE(vrel::admit_command(URLS, "desktop_version", "tab-", "vrel://localhost/"));
+    EXPECT_FALSE(vrel::admit_command(URLS, "desktop_ready", "tab", quivra));
+    EXPECT_FALSE(vrel::admit_command(URLS, "desktop_ready", "xtab-0", quivra));
+    EXPECT_FALSE(vrel::admit_command(URLS, "tabs_snapshot", "quivra-2", "vrel://localhost/"));
+    EXPECT_FALSE(vrel::admit_command(URLS, "tabs_snapshot", "Quivra", "vrel://localhost/"));
 }
 
 TEST(PermissionTable, remote_grants_need_the_exact_web_system_origin) {
@@ -178,7 +182,7 @@ TEST(PermissionTable, remote_grants_need_the_exact_web_system_origin) {
     for (std::string_view url : {"https://quivra.vrel.com.br:8443/", "http://quivra.vrel.com.br/",
                                  "https://quivra.vrel.com.br.evil.example/", "https://evil.example/https://quivra.vrel.com.br/",
                                  "https://evil.example\\@quivra.vrel.com.br/", "about:blank", "", "null"}) {
-        EXPECT_FALSE(vrel::admit_command("desktop_ready", "tab-0", url)) << url;
+        EXPECT_FALSE(vrel::admit_command(URLS, "desktop_ready", "tab-0", url)) << url;
     }
 }
 
@@ -252,19 +256,21 @@ TEST(PermissionTable, names_the_framework_commands_by_the_frameworks_own_permiss
 
 // The one lookup of a request: the admission finds the row and hands it on.
 TEST(PermissionTable, an_admitted_call_gives_the_row_it_found) {
-    auto const snapshot = vrel::admit_command("tabs_snapshot", "quivra", "vrel://localhost/index.html");
+    auto const snapshot = vrel::admit_command(URLS, "tabs_snapshot", "quivra", "vrel://localhost/index.html");
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(*snapshot, vrel::find_command_row("tabs_snapshot"));
     EXPECT_EQ((*snapshot)->pool, vrel::CommandPool::Worker);
     EXPECT_NE((*snapshot)->task, nullptr);
 
-    auto const dragging = vrel::admit_command("plugin:window|start_dragging", "quivra", "vrel://localhost/index.html");
+    auto const dragging =
+        vrel::admit_command(URLS, "plugin:window|start_dragging", "quivra", "vrel://localhost/index.html");
     ASSERT_TRUE(dragging.has_value());
     EXPECT_EQ((*dragging)->name, "plugin:window|start_dragging");
     EXPECT_EQ((*dragging)->pool, vrel::CommandPool::Shell);
     EXPECT_EQ((*dragging)->task, nullptr);
 
-    auto const audio = vrel::admit_command("desktop_audio_acquire", "tab-0", std::string(vrel::QUIVRA_ORIGIN) + "/app");
+    auto const audio =
+        vrel::admit_command(URLS, "desktop_audio_acquire", "tab-0", std::string(vrel::QUIVRA_ORIGIN) + "/app");
     ASSERT_TRUE(audio.has_value());
     EXPECT_EQ((*audio)->pool, vrel::CommandPool::Blocking);
 }

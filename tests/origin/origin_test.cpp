@@ -1,5 +1,7 @@
+#include "core/app/permissions.h"
 #include "core/config/identity.h"
-#include "core/util/origin.h"
+#include "platform/url/guri_url_reader.h"
+#include "platform/url/url_origin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <string_view>
 
 namespace {
+
+vrel::platform::GUriUrlReader const URLS{};
 
 struct OriginCase {
     std::string_view url;
@@ -90,12 +94,20 @@ TEST(Origin, serialises_each_url_as_a_browser_would_or_refuses) {
 }
 
 TEST(Origin, quivra_origin_is_an_exact_match_of_the_serialised_origin) {
-    EXPECT_TRUE(vrel::is_quivra_origin(std::string(vrel::QUIVRA_ORIGIN) + "/any/path?q#f"));
-    EXPECT_TRUE(vrel::is_quivra_origin("blob:" + std::string(vrel::QUIVRA_ORIGIN) + "/id"));
+    EXPECT_TRUE(vrel::is_quivra_origin(URLS, std::string(vrel::QUIVRA_ORIGIN) + "/any/path?q#f"));
+    EXPECT_TRUE(vrel::is_quivra_origin(URLS, "blob:" + std::string(vrel::QUIVRA_ORIGIN) + "/id"));
     for (std::string_view url : {"https://quivra.vrel.com.br:8443/", "http://quivra.vrel.com.br/",
                                  "https://quivra.vrel.com.br.evil.example/", "https://evil.example/quivra.vrel.com.br",
                                  "https://evil.example\\@quivra.vrel.com.br/", "vrel://localhost/", "null"})
-        EXPECT_FALSE(vrel::is_quivra_origin(url)) << url;
+        EXPECT_FALSE(vrel::is_quivra_origin(URLS, url)) << url;
+}
+
+// The build's setting of the web system's origin must read back as itself, and be the origin of
+// the remote grants' pattern, or no page of the web system could ever be admitted.
+TEST(Origin, the_web_systems_origin_reads_back_as_itself_and_as_the_origin_of_the_remote_pattern) {
+    EXPECT_EQ(vrel::serialize_origin(vrel::QUIVRA_ORIGIN), vrel::QUIVRA_ORIGIN);
+    EXPECT_TRUE(vrel::is_quivra_origin(URLS, vrel::QUIVRA_ORIGIN));
+    EXPECT_EQ(vrel::serialize_origin(vrel::remote_url_pattern()), vrel::QUIVRA_ORIGIN);
 }
 
 struct LocalCase {

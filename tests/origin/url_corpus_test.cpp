@@ -3,8 +3,9 @@
 // text of the corpus also goes through each URL reader without a GLib warning.
 
 #include "core/config/identity.h"
-#include "core/util/origin.h"
-#include "core/util/url.h"
+#include "platform/url/guri_url_reader.h"
+#include "platform/url/url.h"
+#include "platform/url/url_origin.h"
 
 #include <glib.h>
 
@@ -86,7 +87,7 @@ TEST(UrlCorpus, every_origin_is_the_expected_one_or_a_refusal) {
 void read_in_every_way(std::string const& text) {
     static_cast<void>(vrel::serialize_origin(text));
     static_cast<void>(vrel::is_local_origin(text));
-    static_cast<void>(vrel::is_quivra_origin(text));
+    static_cast<void>(vrel::is_quivra_origin(vrel::platform::GUriUrlReader{}, text));
     static_cast<void>(vrel::normalize_absolute_url(text));
     static_cast<void>(vrel::url_scheme(text));
     static_cast<void>(vrel::url_query(text));

@@ -1,8 +1,8 @@
-// The parts of absolute URLs that the tab's link and load rules read (core/util/url.h). A page
+// The parts of absolute URLs that the tab's link and load rules read (platform/url/url.h). A page
 // chooses these texts, so every answer must be a value or "no URL": never a GLib warning, never
 // a crash, never a text cut short at a NUL.
 
-#include "core/util/url.h"
+#include "platform/url/url.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

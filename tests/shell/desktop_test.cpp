@@ -17,6 +17,7 @@
 #include "core/util/origin.h"
 #include "platform/glib/glib_handles.h"
 #include "platform/secret/session_protection.h"
+#include "platform/url/guri_url_reader.h"
 #include "shell/app_routing.h"
 #include "shell/desktop_shell.h"
 #include "shell/local_page.h"
@@ -161,7 +162,8 @@ protected:
         char const* args[] = {"vrel-quivra"};
         auto app = setup(m_host,
                          SetupEnvironment{args, m_folder.path() / "tmp", m_folder.path() / "data",
-                                          static_cast<std::uint64_t>(::getpid())},
+                                          static_cast<std::uint64_t>(::getpid()), nullptr,
+                                          std::make_shared<platform::GUriUrlReader>()},
                          std::make_unique<Runtime>());
         ASSERT_TRUE(app);
         m_app = std::move(*app);

@@ -51,7 +51,7 @@ bool run_until(std::function<bool()> const& done, unsigned max_seconds) {
 Result<CommandRow const*> RecordingCommands::admit(std::string_view command, std::string_view label,
                                                    std::string_view page_url) {
     m_judged_page_url = page_url;
-    return admit_command(command, label, page_url);
+    return admit_command(m_urls, command, label, page_url);
 }
 
 bool RecordingCommands::invoke(IncomingCommand command) {

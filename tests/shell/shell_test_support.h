@@ -5,6 +5,7 @@
 
 #include "core/ground/desktop_events.h"
 #include "core/app/permissions.h"
+#include "platform/url/guri_url_reader.h"
 #include "shell/command_routing.h"
 #include "shell/desktop_view.h"
 #include "shell/web_context.h"
@@ -49,6 +50,7 @@ struct RecordingCommands {
     bool invoke(IncomingCommand command);
 
 private:
+    platform::GUriUrlReader m_urls;
     std::string m_judged_page_url;
 };
 

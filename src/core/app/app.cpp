@@ -5,11 +5,13 @@
 namespace vrel {
 
 App::App(Host host, AppSettings settings, std::unique_ptr<Runtime> runtime)
-    : m_host(host), m_desktop(std::move(settings.diagnostic_dir)), m_tabs(std::make_unique<Tabs>()),
-      m_workspace(std::make_unique<Workspace>()), m_sessions(std::make_unique<Sessions>()),
+    : m_host(host), m_urls(std::move(settings.urls)), m_desktop(std::move(settings.diagnostic_dir)),
+      m_tabs(std::make_unique<Tabs>()), m_workspace(std::make_unique<Workspace>()),
+      m_sessions(std::make_unique<Sessions>()),
       m_audio(std::make_unique<Audio>(std::move(settings.audio_journal_directory), settings.process_id,
                                       std::move(settings.audio_helper_launcher))),
       m_updates(std::make_unique<UpdateService>()), m_runtime(std::move(runtime)) {
+    check(m_urls != nullptr);
     check(m_runtime != nullptr);
 }
 

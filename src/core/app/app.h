@@ -27,6 +27,8 @@ struct AppSettings {
     std::uint64_t process_id = 0;
     // Starts the audio helper; none in tests that never start one.
     std::shared_ptr<AudioHelperLauncher> audio_helper_launcher;
+    // How the App reads page URLs and origins (the platform's GUriUrlReader); required.
+    std::shared_ptr<UrlReader const> urls;
 };
 
 } // namespace vrel

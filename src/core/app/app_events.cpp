@@ -2,11 +2,11 @@
 
 #include "core/app/app.h"
 #include "core/ground/lock_order_check.h"
-#include "core/util/origin.h"
+#include "core/util/url_reader.h"
 
 namespace vrel {
 
-bool allow_local_navigation(std::string_view url) { return is_local_origin(url); }
+bool allow_local_navigation(UrlReader const& urls, std::string_view url) { return urls.is_local_origin(url); }
 
 AppEvents::AppEvents(App& app)
     : m_app(app), m_audio(app), m_workspace(app), m_tab_view(app), m_tab_menu(app),
@@ -20,7 +20,7 @@ template <typename Notify> void AppEvents::notify(Notify notify) {
 NavigationDecision AppEvents::navigation_requested(ViewId view, std::string_view url, NavigationSource source) {
     lock_order::assert_main_thread();
     if (!is_tab_view(view))
-        return allow_local_navigation(url) ? NavigationDecision::Allow : NavigationDecision::Refuse;
+        return allow_local_navigation(m_app.urls(), url) ? NavigationDecision::Allow : NavigationDecision::Refuse;
     return tab_navigation_decision(m_app, url, source);
 }
 

@@ -19,9 +19,10 @@
 namespace vrel {
 
 class App;
+class UrlReader;
 
 // The main view's navigation handler: only pages at the local origin may load in the tab bar.
-bool allow_local_navigation(std::string_view url);
+bool allow_local_navigation(UrlReader const& urls, std::string_view url);
 
 class AppEvents final : public DesktopEvents {
 public:

@@ -4,7 +4,7 @@
 #include "core/channel/page_origin.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"
-#include "core/util/url.h"
+#include "core/util/url_reader.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ Result<std::string> read_url(App& app, std::optional<ViewId> caller) {
     if (!caller)
         return fail(ORIGIN_UNAVAILABLE);
     auto url = app.views().committed_url(*caller);
-    if (!url || !is_absolute_url(*url))
+    if (!url || !app.urls().is_absolute_url(*url))
         return fail(ORIGIN_UNAVAILABLE);
     return url;
 }
@@ -30,7 +30,7 @@ Result<ViewId> ensure_quivra_origin(App& app, std::optional<ViewId> caller, Loca
     // Two separate critical sections, tab_state first; the tab bar's view is never either of them.
     if (!has_tab_record(app, *caller) && !is_workspace_owner(app, *caller))
         return fail(ORIGIN_NOT_AUTHORIZED);
-    auto const origin = page_origin(url);
+    auto const origin = page_origin(app.urls(), url);
     if (origin == PageOrigin::WebSystem)
         return *caller;
     if (local == LocalOrigin::Admitted && origin == PageOrigin::Local)
@@ -42,7 +42,7 @@ Result<ViewId> ensure_local_bar(App& app, std::optional<ViewId> caller) {
     if (caller != ViewId::TabBar)
         return fail(LOCAL_BAR_ONLY);
     auto url = TRY(read_url(app, caller));
-    if (page_origin(url) != PageOrigin::Local)
+    if (page_origin(app.urls(), url) != PageOrigin::Local)
         return fail(LOCAL_BAR_ONLY);
     return *caller;
 }
@@ -51,7 +51,7 @@ Result<ViewId> ensure_workspace_origin(App& app, std::optional<ViewId> caller) {
     if (caller != ViewId::Tab)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
     auto url = TRY(read_url(app, caller));
-    if (page_origin(url) != PageOrigin::WebSystem)
+    if (page_origin(app.urls(), url) != PageOrigin::WebSystem)
         return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
     return *caller;
 }

@@ -18,8 +18,9 @@ struct BuiltInParts {
     std::string_view update_key; // base64 of the minisign public-key file
 };
 
-// Builds the configuration from the constants and `parts`. A constant that fails to parse is a
-// broken invariant (fatal).
+// Builds the configuration from the constants and `parts`; nothing in it can fail. That the web
+// system's origin reads back as itself, which the remote grants need, is a test of the build's
+// setting, not a check at each start.
 Configuration build_context(BuiltInParts const& parts);
 
 } // namespace vrel

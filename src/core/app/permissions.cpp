@@ -66,10 +66,10 @@ bool label_matches(std::string_view pattern, std::string_view label) {
     return p == pattern.size();
 }
 
-Result<CommandRow const*> admit_command(std::string_view command, std::string_view webview_label,
-                                        std::string_view page_url) {
+Result<CommandRow const*> admit_command(UrlReader const& urls, std::string_view command,
+                                        std::string_view webview_label, std::string_view page_url) {
     if (auto const* row = find_command_row(command)) {
-        auto const page = page_origin(page_url);
+        auto const page = page_origin(urls, page_url);
         for (Capability const& capability : capabilities()) {
             if (holds(row->admitted, capability.grant) && origin_matches(capability.origin, page) &&
                 label_matches_any(capability, webview_label))

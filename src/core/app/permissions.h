@@ -14,6 +14,8 @@
 
 namespace vrel {
 
+class UrlReader;
+
 enum class CapabilityOrigin { Local, QuivraRemote };
 
 // A grant of permissions to the web views whose label matches one of the patterns ("*" stands
@@ -36,11 +38,11 @@ std::string remote_url_pattern();
 bool label_matches(std::string_view pattern, std::string_view label);
 
 // Admits or refuses one call, looking its row up once: `page_url` is the full URL of the calling
-// page. A local grant admits only pages at the local origin, a remote grant only pages at the web
-// system's origin (page_origin.h). Gives the admitted command's row, or fails with
+// page, read by `urls`. A local grant admits only pages at the local origin, a remote grant only
+// pages at the web system's origin (page_origin.h). Gives the admitted command's row, or fails with
 // "Command X not allowed by ACL".
-Result<CommandRow const*> admit_command(std::string_view command, std::string_view webview_label,
-                                        std::string_view page_url);
+Result<CommandRow const*> admit_command(UrlReader const& urls, std::string_view command,
+                                        std::string_view webview_label, std::string_view page_url);
 
 // "Command X not found": the answer to an admitted name without a command.
 std::string command_not_found_text(std::string_view command);

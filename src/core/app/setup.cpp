@@ -30,6 +30,7 @@ Result<std::unique_ptr<App>> setup(Host host, SetupEnvironment const& environmen
     settings.audio_journal_directory = local_data_dir / AUDIO_RECOVERY_DIRECTORY;
     settings.process_id = environment.process_id;
     settings.audio_helper_launcher = environment.audio_helper_launcher;
+    settings.urls = environment.urls;
     auto app = std::make_unique<App>(host, std::move(settings), std::move(runtime));
     // It may start the helper and wait for its answer: the blocking pool.
     app->runtime().spawn_blocking([&app = *app] { report_pending_audio_recovery(app); });

@@ -7,9 +7,11 @@
 
 namespace vrel {
 
+class UrlReader;
+
 enum class PageOrigin { Local, WebSystem, Other };
 
-// `url` is the page's full URL; one that cannot be read is Other.
-PageOrigin page_origin(std::string_view url);
+// `url` is the page's full URL, read by `urls`; one that cannot be read is Other.
+PageOrigin page_origin(UrlReader const& urls, std::string_view url);
 
 } // namespace vrel

@@ -31,6 +31,6 @@ add_custom_command(
   VERBATIM)
 target_sources(vrel_core_config PRIVATE "${VREL_ICON_SOURCE}")
 
-# Origins are parsed with GUri, in a platform library that keeps those headers out of core. The
-# packed pages and the update key are not linked here: main hands them to build_context as values.
-target_link_libraries(vrel_core_config PUBLIC vrel_url)
+# Nothing of the platform is linked here: URLs are read through the reader the App is given
+# (core/util/url_reader.h), and main hands the packed pages and the update key to build_context
+# as values.

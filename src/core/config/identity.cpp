@@ -1,10 +1,12 @@
 #include "core/config/identity.h"
 
-#include "core/util/origin.h"
+#include "core/util/url_reader.h"
 
 namespace vrel {
 
-// serialize_origin lives in src/platform/url (GUri); this one only compares.
-bool is_quivra_origin(std::string_view url) { return serialize_origin(url) == QUIVRA_ORIGIN; }
+// The reader parses; this one only compares.
+bool is_quivra_origin(UrlReader const& urls, std::string_view url) {
+    return urls.serialize_origin(url) == QUIVRA_ORIGIN;
+}
 
 } // namespace vrel

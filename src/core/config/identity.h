@@ -7,6 +7,8 @@
 
 namespace vrel {
 
+class UrlReader;
+
 inline constexpr std::string_view PRODUCT_NAME = "Vrel Quivra";
 inline constexpr std::string_view VERSION = build_settings::VERSION;
 // The maker's domain in reverse label order followed by ".quivra.windows"; it also names the
@@ -29,8 +31,8 @@ inline constexpr std::string_view UPDATE_ENDPOINT = build_settings::UPDATE_ENDPO
 static_assert(UPDATE_ENDPOINT.starts_with("https://") && UPDATE_ENDPOINT.ends_with(UPDATE_PATH));
 static_assert(QUIVRA_ORIGIN.starts_with("https://") && !QUIVRA_ORIGIN.ends_with("/"));
 
-// True when serialize_origin(url) (core/util/origin.h) is exactly the web system's origin.
-bool is_quivra_origin(std::string_view url);
+// True when the origin `urls` serialises for `url` is exactly the web system's origin.
+bool is_quivra_origin(UrlReader const& urls, std::string_view url);
 
 struct SemanticVersion {
     unsigned major = 0;

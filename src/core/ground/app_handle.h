@@ -1,8 +1,8 @@
 #pragma once
-// The application handle as the features see it: the seams down to the shell (Host), the async
-// runtime, the application-wide state, and one slot per managed state of a feature. One per
-// desktop process, built by `setup` and alive until the process ends; every command task, handler
-// and thread of the program gets a reference to it.
+// The application handle as the features see it: the seams down to the shell (Host), the URL
+// reader (core/util/url_reader.h), the async runtime, the application-wide state, and one slot per
+// managed state of a feature. One per desktop process, built by `setup` and alive until the
+// process ends; every command task, handler and thread of the program gets a reference to it.
 //
 // The feature states' types belong to their features (Tabs and Workspace to core/tab, Sessions to
 // core/vault, Audio to core/desktop_audio, UpdateService to core/update): they are only named here,
@@ -14,6 +14,7 @@
 #include "core/ground/desktop_state.h"
 #include "core/ground/host.h"
 #include "core/ground/runtime.h"
+#include "core/util/url_reader.h"
 
 #include <memory>
 
@@ -41,6 +42,9 @@ public:
     WindowHost& window() { return m_host.window; }
     DialogHost& dialogs() { return m_host.dialogs; }
     SystemHost& system() { return m_host.system; }
+    // How every rule of the App reads page URLs and origins: the platform's reader, which the
+    // AppSettings handed over. Any thread.
+    UrlReader const& urls() const { return *m_urls; }
     Runtime& runtime() { return *m_runtime; }
 
     DesktopState& desktop() { return m_desktop; }
@@ -53,6 +57,8 @@ public:
 
 private:
     Host m_host;
+    // Never null while the App lives; outlives the runtime, whose tasks read URLs.
+    std::shared_ptr<UrlReader const> m_urls;
     DesktopState m_desktop;
     // Built in this order, dropped in the reverse one; never null while the App lives.
     std::unique_ptr<Tabs> m_tabs;

@@ -28,7 +28,7 @@ Result<void> start_first_tab(App& app, std::optional<std::string> const&) {
     auto const snapshot = TRY(snapshot_tabs(app));
     if (!snapshot.tabs.empty())
         return fail(WINDOW_ALREADY_STARTED);
-    auto address = TRY(quivra_address());
+    auto address = TRY(quivra_address(app.urls()));
     return create_first_tab(app, std::move(address));
 }
 

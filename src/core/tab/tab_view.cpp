@@ -13,8 +13,7 @@
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"
 #include "core/update/update_check.h"
-#include "core/util/origin.h"
-#include "core/util/url.h"
+#include "core/util/url_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,21 +87,21 @@ ChildViewOptions first_tab_view_options(App& app) {
     return options;
 }
 
-Result<std::string> quivra_address() {
-    auto address = normalize_absolute_url(QUIVRA_ORIGIN);
+Result<std::string> quivra_address(UrlReader const& urls) {
+    auto address = urls.normalize_absolute_url(QUIVRA_ORIGIN);
     if (!address)
         return fail(ADDRESS_INVALID);
     return *address;
 }
 
-bool is_recovery_page(std::string_view url) {
-    return is_local_origin(url) && url_path(url) == RECOVERY_PAGE_PATH;
+bool is_recovery_page(UrlReader const& urls, std::string_view url) {
+    return urls.is_local_origin(url) && urls.path(url) == RECOVERY_PAGE_PATH;
 }
 
-bool is_recovery_page_in_failure_form(std::string_view url) {
-    if (!is_local_origin(url))
+bool is_recovery_page_in_failure_form(UrlReader const& urls, std::string_view url) {
+    if (!urls.is_local_origin(url))
         return false;
-    auto query = url_query(url);
+    auto query = urls.query(url);
     return query && query->find("recovery=1") != std::string::npos;
 }
 
@@ -196,9 +195,10 @@ Result<void> activate_tab(App& app, std::string const& id) {
 
 NavigationDecision tab_navigation_decision(App& app, std::string_view url, NavigationSource source) {
     lock_order::assert_main_thread();
-    if (is_recovery_page(url) || is_quivra_origin(url))
+    auto const& urls = app.urls();
+    if (is_recovery_page(urls, url) || is_quivra_origin(urls, url))
         return NavigationDecision::Allow;
-    auto const scheme = url_scheme(url);
+    auto const scheme = urls.scheme(url);
     if (std::ranges::find(SYSTEM_HANDLED_SCHEMES, scheme) != SYSTEM_HANDLED_SCHEMES.end() && may_reach_system(source))
         open_with_system(app, url, LINK_OPEN_IN_BROWSER_FAILED);
     return NavigationDecision::Refuse;
@@ -213,8 +213,9 @@ void open_link_as_tab(App& app, std::string url) {
 void TabViewObserver::new_window_requested(ViewId view, std::string_view url) {
     if (!is_tab_view(view))
         return;
-    auto const scheme = url_scheme(url);
-    if (is_quivra_origin(url) && (scheme == "https" || scheme == "blob")) {
+    auto const& urls = m_app.urls();
+    auto const scheme = urls.scheme(url);
+    if (is_quivra_origin(urls, url) && (scheme == "https" || scheme == "blob")) {
         open_link_as_tab(m_app, std::string(url));
         return;
     }
@@ -233,7 +234,8 @@ void TabViewObserver::title_changed(ViewId view, std::string_view title) {
 void TabViewObserver::load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t) {
     if (!is_tab_view(view) || event != LoadEvent::Finished)
         return;
-    if (url_scheme(url) != "blob" && !is_recovery_page_in_failure_form(url))
+    auto const& urls = m_app.urls();
+    if (urls.scheme(url) != "blob" && !is_recovery_page_in_failure_form(urls, url))
         return;
     mark_tab_loaded(m_app, view);
     publish_or_report(m_app);
@@ -245,7 +247,7 @@ void TabViewObserver::web_process_ended(ViewId view) {
 }
 
 Result<std::string> open_quivra(App& app, ViewId caller, NoArguments) {
-    auto address = TRY(quivra_address());
+    auto address = TRY(quivra_address(app.urls()));
     TRY(run_on_main_thread(app, [&] { return navigate_tab_to_quivra(app, caller, std::move(address)); }));
     return JSON_NULL;
 }
@@ -257,10 +259,11 @@ Result<std::string> tab_title(App& app, ViewId caller, TabTitleArguments argumen
 
 Result<std::string> tab_open_link(App& app, ViewId, TabOpenLinkArguments arguments) {
     std::scoped_lock action(tabs_state(app).action_lock);
-    auto address = normalize_absolute_url(arguments.url);
+    auto const& urls = app.urls();
+    auto address = urls.normalize_absolute_url(arguments.url);
     if (!address)
         return fail(ADDRESS_INVALID);
-    if (url_scheme(*address) != "https" || !is_quivra_origin(*address))
+    if (urls.scheme(*address) != "https" || !is_quivra_origin(urls, *address))
         return fail(ADDRESS_NOT_AUTHORIZED);
     TRY(run_on_main_thread(app, [&] { return send_workspace_action(app, "new", std::nullopt, std::move(*address)); }));
     return JSON_NULL;

@@ -29,6 +29,7 @@
 namespace vrel {
 
 class App;
+class UrlReader;
 struct NoArguments;
 struct TabTitleArguments;
 struct TabOpenLinkArguments;
@@ -55,17 +56,17 @@ inline constexpr char LINK_OPEN_FAILED[] = "Não foi possível abrir o link.";
 // in place.
 std::string const& tab_init_script();
 
-// The web system's origin as the address to load ("https://host/"); ADDRESS_INVALID when it does
-// not parse.
-Result<std::string> quivra_address();
+// The web system's origin as the address to load ("https://host/"), written by `urls`;
+// ADDRESS_INVALID when it does not parse.
+Result<std::string> quivra_address(UrlReader const& urls);
 
 // Whether `url` is the local recovery page, in either form (START_PAGE_URL and RECOVERY_PAGE_URL
 // are): the local origin with the path "/recovery.html". The one local page the tab may show.
-bool is_recovery_page(std::string_view url);
+bool is_recovery_page(UrlReader const& urls, std::string_view url);
 
 // Whether `url` is the local recovery page in its failure form: the local origin with
 // "recovery=1" in the query (RECOVERY_PAGE_URL is one). The one test of it.
-bool is_recovery_page_in_failure_form(std::string_view url);
+bool is_recovery_page_in_failure_form(UrlReader const& urls, std::string_view url);
 
 // The tab web view as create_first_tab asks for it: "tab-0" on START_PAGE_URL with the tab's
 // initialisation script, in the run's web-view data folder. A shell may make that view ahead and

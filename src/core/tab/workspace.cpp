@@ -10,7 +10,7 @@
 #include "core/tab/main_window.h"
 #include "core/tab/tab_list.h"
 #include "core/util/json_string.h"
-#include "core/util/origin.h"
+#include "core/util/url_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -173,7 +173,8 @@ void release_lost_workspace(App& app) {
 }
 
 void WorkspaceObserver::load_changed(ViewId view, LoadEvent event, std::string_view url, std::uint64_t) {
-    if (event == LoadEvent::Committed && !is_quivra_origin(url) && is_tab_view(view) && holds_tab_list(m_app, view))
+    if (event == LoadEvent::Committed && !is_quivra_origin(m_app.urls(), url) && is_tab_view(view) &&
+        holds_tab_list(m_app, view))
         release_lost_workspace(m_app);
 }
 

@@ -1,6 +1,7 @@
-// Parts of absolute URLs (declared in core/util/url.h), read with GLib's GUri.
+// Parts of absolute URLs, read with GLib's GUri.
 
-#include "core/util/url.h"
+#include "platform/url/url.h"
+
 #include "platform/glib/glib_handles.h"
 
 #include <glib.h>

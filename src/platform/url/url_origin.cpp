@@ -4,6 +4,8 @@
 // (whitespace, controls, backslashes in the authority, missing or extra slashes after a special
 // scheme, several "@", percent-escapes or IDNA in a host), is refused.
 
+#include "platform/url/url_origin.h"
+
 #include "core/util/origin.h"
 #include "platform/glib/glib_handles.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Parts of absolute URLs, for the tab's link and load rules. The parsing is GLib's GUri
-// (src/platform/url); origins are in origin.h.
+// Parts of absolute URLs, for the tab's link and load rules, read with GLib's GUri; origins are in
+// url_origin.h. Core reads them through UrlReader (core/util/url_reader.h), which GUriUrlReader
+// implements with these.
 //
 // Thread-safe; pure.
 
