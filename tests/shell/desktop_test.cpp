@@ -1029,8 +1029,12 @@ TEST_F(Desktop, TheTabsViewStartsUnseenWithTheBarOnItsFirstPageAndTheTabTakesItA
         GtkWidget* made_ahead = views[1];
         if (when == CreatedWhen::AfterTheBarHasLoaded) {
             ASSERT_TRUE(wait_until_loaded(bar()));
+            // Loaded, with its title: WebKit may hand a page's title over after its load has finished.
             ASSERT_TRUE(run_until([&] {
-                return engine_address(made_ahead) == start_page && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(made_ahead));
+                auto* engine_view = WEBKIT_WEB_VIEW(made_ahead);
+                char const* title = webkit_web_view_get_title(engine_view);
+                return engine_address(made_ahead) == start_page && !webkit_web_view_is_loading(engine_view) &&
+                       title != nullptr && *title != '\0';
             }));
             ASSERT_TRUE(gtk_widget_get_mapped(made_ahead));
             auto const area = place_in_window(made_ahead, window());
