@@ -1,12 +1,12 @@
 // One executable, two modes: the command line decides before anything else happens.
 
 #include "core/app/context.h"
-#include "platform/pages/page_server.h"
-#include "platform/update/update_key.h"
 #include "core/entry/command_line.h"
 #include "core/util/fatal.h"
 #include "core/util/thread.h"
 #include "helper/run_audio_helper.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "shell/desktop.h"
 
 #include <csignal>

@@ -12,9 +12,9 @@
 //                                           from the call until its promise settled, and exits
 
 #include "core/app/context.h"
+#include "core/util/thread.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
-#include "core/util/thread.h"
 #include "shell/desktop.h"
 
 #include <gtk/gtk.h>

@@ -13,10 +13,10 @@
 #include "start_up_timeline.h"
 
 #include "core/app/context.h"
-#include "platform/pages/page_server.h"
-#include "platform/update/update_key.h"
 #include "core/util/fatal.h"
 #include "core/util/thread.h"
+#include "platform/pages/page_server.h"
+#include "platform/update/update_key.h"
 #include "shell/desktop.h"
 #include "shell/local_page.h"
 

@@ -15,11 +15,11 @@
 //   vrel_bench_tab_sync [ROUNDS] [SIZE...]        defaults: 5 rounds; 1000 10000 100000
 
 #include "core/app/app.h"
-#include "core/ground/states.h"
-#include "core/channel/arguments.h"
 #include "core/app/command_table.h"
-#include "core/channel/invoke_handler.h"
+#include "core/channel/arguments.h"
 #include "core/channel/front_snapshot.h"
+#include "core/channel/invoke_handler.h"
+#include "core/ground/states.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"

@@ -1,8 +1,8 @@
 #include "shell/app_routing.h"
 
 #include "core/app/app.h"
-#include "core/channel/invoke_handler.h"
 #include "core/app/permissions.h"
+#include "core/channel/invoke_handler.h"
 #include "shell/main_thread.h"
 
 namespace vrel::shell {

@@ -9,8 +9,8 @@
 //
 // Main thread only.
 
-#include "core/ground/desktop_events.h"
 #include "core/config/identity.h"
+#include "core/ground/desktop_events.h"
 #include "core/tab/main_window.h"
 #include "platform/glib/glib_handles.h"
 #include "shell/desktop_view.h"

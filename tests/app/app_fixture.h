@@ -3,8 +3,8 @@
 // for its one answer.
 
 #include "core/app/app.h"
-#include "core/ground/states.h"
 #include "core/channel/invoke_handler.h"
+#include "core/ground/states.h"
 #include "platform/fake/fake_host.h"
 #include "program_commands.h"
 

@@ -2,11 +2,11 @@
 // path on a FakeHost: monitor status, the document check on the main thread, calls ended by
 // navigations and process failures, and a main thread that never waits for the helper.
 
+#include "core/app/report_pending_audio_recovery.h"
 #include "core/desktop_audio/audio_commands.h"
 #include "core/desktop_audio/audio_control.h"
 #include "core/desktop_audio/audio_document_check.h"
 #include "core/desktop_audio/audio_monitor.h"
-#include "core/app/report_pending_audio_recovery.h"
 
 #include "app_fixture.h"
 #include "fake_audio_helper.h"

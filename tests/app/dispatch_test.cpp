@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
-#include "core/channel/command_arguments.h"
 #include "core/app/command_table.h"
+#include "core/channel/command_arguments.h"
 #include "core/tab/workspace.h"
 
 #include <array>

@@ -1,6 +1,6 @@
+#include "core/app/app.h"
 #include "core/app/diagnostic_directory.h"
 #include "core/app/setup.h"
-#include "core/app/app.h"
 #include "core/ground/states.h"
 #include "platform/fake/fake_host.h"
 #include "platform/url/guri_url_reader.h"

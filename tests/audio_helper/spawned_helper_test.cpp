@@ -4,8 +4,8 @@
 // flag, it answers each request line (main below).
 
 #include "core/audio/helper_exchange.h"
-#include "platform/audio_helper/spawned_audio_helper.h"
 #include "files.h"
+#include "platform/audio_helper/spawned_audio_helper.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "plugin_settings.h"
 
 #include "core/app/version_and_diagnostics.h"
-#include "core/ground/diagnostic_line.h"
 #include "core/config/identity.h"
 #include "core/config/security_policy.h"
-#include "platform/update/update_key.h"
+#include "core/ground/diagnostic_line.h"
 #include "core/util/fatal.h"
 #include "core/util/origin.h"
+#include "platform/update/update_key.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "sha256_source.h"
 
 #include "core/app/context.h"
+#include "core/config/security_policy.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_view.h"
 #include "platform/pages/page_server.h"
 #include "platform/update/update_key.h"
-#include "core/config/security_policy.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

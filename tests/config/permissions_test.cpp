@@ -1,8 +1,8 @@
 #include "permission_listing.h"
 
 #include "core/app/command_table.h"
-#include "core/config/identity.h"
 #include "core/app/permissions.h"
+#include "core/config/identity.h"
 #include "platform/url/guri_url_reader.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // receives; subframes that cannot reach the channel; pages that try to fake their way in; and
 // events that reach listeners until they unlisten.
 
-#include "shell_test_support.h"
 #include "core/app/permissions.h"
+#include "shell_test_support.h"
 
 #include "shell/main_thread.h"
 

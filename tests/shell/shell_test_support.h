@@ -3,8 +3,8 @@
 // tests/shell/pages, a second custom scheme that plays another site, and bounded waits on the
 // main loop (a wait that runs out fails the test; nothing sleeps).
 
-#include "core/ground/desktop_events.h"
 #include "core/app/permissions.h"
+#include "core/ground/desktop_events.h"
 #include "platform/url/guri_url_reader.h"
 #include "shell/command_routing.h"
 #include "shell/desktop_view.h"

@@ -4,8 +4,8 @@
 // that never open, titles, the stages of each load with one number per load, and the end of its
 // web process.
 
-#include "shell_test_support.h"
 #include "files.h"
+#include "shell_test_support.h"
 
 #include "core/app/permissions.h"
 #include "platform/glib/glib_handles.h"

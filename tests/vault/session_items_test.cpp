@@ -1,5 +1,5 @@
-#include "core/vault/session_items.h"
 #include "core/util/utf8.h"
+#include "core/vault/session_items.h"
 #include "core/vault/vault_texts.h"
 
 #include <gtest/gtest.h>

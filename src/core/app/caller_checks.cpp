@@ -1,7 +1,7 @@
 #include "core/app/caller_checks.h"
 
-#include "core/ground/states.h"
 #include "core/channel/page_origin.h"
+#include "core/ground/states.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/workspace.h"
 #include "core/util/url_reader.h"

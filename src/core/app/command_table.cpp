@@ -3,16 +3,16 @@
 
 #include "core/app/command_table.h"
 
-#include "core/desktop_audio/audio_commands.h"
-#include "core/channel/command_arguments.h"
+#include "core/app/caller_checks.h"
 #include "core/app/version_and_diagnostics.h"
+#include "core/channel/command_arguments.h"
+#include "core/channel/decoders.h"
+#include "core/channel/invoke_handler.h"
+#include "core/desktop_audio/audio_commands.h"
 #include "core/tab/tab_actions.h"
 #include "core/tab/tab_list.h"
 #include "core/tab/tab_view.h"
 #include "core/tab/workspace.h"
-#include "core/app/caller_checks.h"
-#include "core/channel/decoders.h"
-#include "core/channel/invoke_handler.h"
 #include "core/update/update_check.h"
 #include "core/vault/session_command_bodies.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/app/app.h"
 #include "core/app/diagnostic_directory.h"
-#include "core/ground/lock_order_check.h"
 #include "core/app/report_pending_audio_recovery.h"
 #include "core/entry/command_line.h"
+#include "core/ground/lock_order_check.h"
 
 namespace vrel {
 

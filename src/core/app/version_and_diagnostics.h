@@ -3,8 +3,8 @@
 // bodies (see the command table).
 
 #include "core/channel/command_arguments.h"
-#include "core/ground/view_id.h"
 #include "core/config/identity.h"
+#include "core/ground/view_id.h"
 #include "core/util/result.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 // receives the items in arrival order. Unbounded; the loop can wait on fd() with poll.
 
 #include "core/audio/helper_protocol.h"
-#include "core/util/unique_fd.h"
 #include "core/util/result.h"
+#include "core/util/unique_fd.h"
 
 #include <deque>
 #include <memory>

@@ -4,8 +4,8 @@
 // only writes a byte to a close-on-exec pipe that the loop polls. One watcher per process at a
 // time; the earlier handlers come back when it is destroyed.
 
-#include "core/util/unique_fd.h"
 #include "core/util/result.h"
+#include "core/util/unique_fd.h"
 
 #include <csignal>
 #include <memory>

@@ -4,8 +4,8 @@
 // Backed by a non-blocking, close-on-exec pipe, so a send never blocks and is safe from any
 // thread; sends to a channel whose loop has gone are ignored.
 
-#include "core/util/unique_fd.h"
 #include "core/util/result.h"
+#include "core/util/unique_fd.h"
 
 #include <memory>
 

@@ -9,10 +9,10 @@
 // The framework commands (event listen and unlisten, window dragging) are rows without a task:
 // the shell carries them out itself, on the main thread.
 
-#include "core/ground/app_handle.h"
 #include "core/channel/arguments.h"
 #include "core/channel/command_row.h"
 #include "core/channel/request.h"
+#include "core/ground/app_handle.h"
 
 #include <string>
 #include <string_view>

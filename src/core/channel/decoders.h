@@ -1,8 +1,8 @@
 #pragma once
 // The argument decoders of the command table, one per argument shape, keys in decoding order.
 
-#include "core/channel/command_arguments.h"
 #include "core/channel/arguments.h"
+#include "core/channel/command_arguments.h"
 
 namespace vrel {
 

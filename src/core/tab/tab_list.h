@@ -12,10 +12,10 @@
 // main thread; the reads and the loading mark on any thread. `tab_state` is taken briefly and
 // released before every emission.
 
+#include "core/channel/front_snapshot.h"
 #include "core/ground/guarded.h"
 #include "core/ground/ranked_mutex.h"
 #include "core/ground/view_id.h"
-#include "core/channel/front_snapshot.h"
 #include "core/util/result.h"
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 #include "core/tab/workspace.h"
 
 #include "core/channel/command_arguments.h"
+#include "core/config/identity.h"
 #include "core/ground/diagnostic_line.h"
 #include "core/ground/lock_order_check.h"
 #include "core/ground/main_thread_step.h"
 #include "core/ground/states.h"
 #include "core/ground/unicode_text.h"
-#include "core/config/identity.h"
 #include "core/tab/main_window.h"
 #include "core/tab/tab_list.h"
 #include "core/util/json_string.h"

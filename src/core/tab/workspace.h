@@ -11,10 +11,10 @@
 // never the other way round. What reaches the page (send_workspace_action) and the observer run on
 // the main thread.
 
+#include "core/channel/front_snapshot.h"
 #include "core/ground/guarded.h"
 #include "core/ground/view_id.h"
 #include "core/ground/view_observer.h"
-#include "core/channel/front_snapshot.h"
 #include "core/util/result.h"
 
 #include <atomic>

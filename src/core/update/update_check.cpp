@@ -1,11 +1,11 @@
 #include "core/update/update_check.h"
 
 #include "core/channel/command_arguments.h"
+#include "core/config/identity.h"
 #include "core/ground/diagnostic_line.h"
 #include "core/ground/main_thread_step.h"
 #include "core/ground/show_message.h"
 #include "core/ground/states.h"
-#include "core/config/identity.h"
 #include "core/update/update_texts.h"
 #include "core/update/updater.h"
 

@@ -5,8 +5,8 @@
 // protection through the App, then runs the command (session_commands.h). Worker thread; blocks
 // it for the file and protection work. The answer is a JSON text.
 
-#include "core/ground/app_handle.h"
 #include "core/channel/command_arguments.h"
+#include "core/ground/app_handle.h"
 #include "core/ground/view_id.h"
 #include "core/util/result.h"
 

@@ -10,9 +10,9 @@
 // VAULT_LOCK only the data protector may lock further: a key store that must create the user's
 // key serialises that with its own lock file, which nothing else takes.
 
-#include "core/vault/sessions.h"
 #include "core/util/result.h"
 #include "core/vault/data_protector.h"
+#include "core/vault/sessions.h"
 
 #include <cstddef>
 #include <filesystem>

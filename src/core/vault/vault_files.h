@@ -9,8 +9,8 @@
 // Blocking calls; any thread.
 
 #include "core/util/result.h"
-#include "core/vault/data_protector.h"
 #include "core/util/unique_fd.h"
+#include "core/vault/data_protector.h"
 
 #include <cstddef>
 #include <filesystem>

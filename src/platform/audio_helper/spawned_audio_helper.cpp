@@ -2,8 +2,8 @@
 
 #include "core/audio/helper_exchange.h"
 #include "core/audio/io_error.h"
-#include "core/util/unique_fd.h"
 #include "core/entry/command_line.h"
+#include "core/util/unique_fd.h"
 
 #include <glib.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/update/program_image.h"
 
-#include "core/util/write_all.h"
 #include "core/util/unique_fd.h"
+#include "core/util/write_all.h"
 
 #include <array>
 #include <cerrno>
