@@ -72,6 +72,13 @@ if $window_manager; then
         fi
         sleep 0.1
     done
-    $managed || { echo "openbox did not take the display"; cat "$work/openbox.log"; exit 1; }
+    if ! $managed; then
+        # Say what each side saw: the manager's log, whether the display still runs, and its log.
+        echo "openbox did not take the display :$display"
+        cat "$work/openbox.log"
+        kill -0 "$xvfb_pid" 2>/dev/null && echo "Xvfb still runs" || echo "Xvfb has ended"
+        cat "$work/xvfb.log"
+        exit 1
+    fi
 fi
 dbus-run-session -- "$@"
