@@ -16,7 +16,7 @@ void remove_from_parent(GtkWidget* widget) {
 
 } // namespace
 
-DesktopShell::DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory,
+DesktopShell::DesktopShell(MadeByCreate, WebContext context, std::optional<std::filesystem::path> data_directory,
                            std::unique_ptr<CommandRouting> routing, DesktopEvents& events)
     : m_context(std::move(context)), m_data_directory(std::move(data_directory)), m_routing(std::move(routing)),
       m_events(events) {}
@@ -27,9 +27,9 @@ std::unique_ptr<DesktopShell> DesktopShell::create(DesktopOptions options) {
     if (!options.prefetch_host.empty())
         prefetch_dns(options.prefetch_host);
     auto context = WebContext::create(options.web_view_data_directory, std::move(options.pages));
-    std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(context), options.web_view_data_directory,
-                                                         std::make_unique<CommandRouting>(std::move(options.routing)),
-                                                         *options.events));
+    auto shell = std::make_unique<DesktopShell>(MadeByCreate(), std::move(context), options.web_view_data_directory,
+                                                std::make_unique<CommandRouting>(std::move(options.routing)),
+                                                *options.events);
     auto tab_bar = DesktopView::create(shell->m_context, *shell->m_routing, shell->m_events, ViewId::TabBar);
     auto* self = shell.get();
     shell->m_main_window =

@@ -44,9 +44,16 @@ struct DesktopOptions {
 };
 
 class DesktopShell {
+    // Only create() makes one: the constructor asks for this key, which only the class can name.
+    struct MadeByCreate {
+        explicit MadeByCreate() = default;
+    };
+
 public:
     // Builds the context and the main window, whose tab bar view starts loading the tab bar page.
     static std::unique_ptr<DesktopShell> create(DesktopOptions options);
+    DesktopShell(MadeByCreate, WebContext context, std::optional<std::filesystem::path> data_directory,
+                 std::unique_ptr<CommandRouting> routing, DesktopEvents& events);
     ~DesktopShell();
     DesktopShell(DesktopShell const&) = delete;
     DesktopShell& operator=(DesktopShell const&) = delete;
@@ -81,8 +88,6 @@ public:
     DesktopEvents& events() const noexcept { return m_events; }
 
 private:
-    DesktopShell(WebContext context, std::optional<std::filesystem::path> data_directory,
-                 std::unique_ptr<CommandRouting> routing, DesktopEvents& events);
     void handle_main_window_gone();
     void watch_commits(DesktopView& view);
     void warm_tab_view(ChildViewOptions options);

@@ -18,11 +18,11 @@ std::unique_ptr<DesktopView> DesktopView::create(WebContext const& context, Comm
     // but the committed load clears the view's listeners, so it would never receive an event
     // again. Going back or forward loads the document anew and it subscribes again.
     webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(web_view.get()), FALSE);
-    return std::unique_ptr<DesktopView>(
-        new DesktopView(std::move(web_view), std::move(content_manager), routing, events, id));
+    return std::make_unique<DesktopView>(MadeByCreate(), std::move(web_view), std::move(content_manager), routing,
+                                         events, id);
 }
 
-DesktopView::DesktopView(glib::GObjectPtr<WebKitWebView> web_view,
+DesktopView::DesktopView(MadeByCreate, glib::GObjectPtr<WebKitWebView> web_view,
                          glib::GObjectPtr<WebKitUserContentManager> content_manager, CommandRouting const& routing,
                          DesktopEvents& events, ViewId view)
     : m_view(std::move(web_view)), m_id(view), m_channel(routing, view, m_view.get(), std::move(content_manager)),

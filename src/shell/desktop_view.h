@@ -34,10 +34,18 @@ namespace vrel::shell {
 class WebContext;
 
 class DesktopView {
+    // Only create() makes one: the constructor asks for this key, which only the class can name.
+    struct MadeByCreate {
+        explicit MadeByCreate() = default;
+    };
+
 public:
     // The web view `view`. `routing` and `events` must outlive it.
     static std::unique_ptr<DesktopView> create(WebContext const& context, CommandRouting const& routing,
                                                DesktopEvents& events, ViewId view);
+    DesktopView(MadeByCreate, glib::GObjectPtr<WebKitWebView> web_view,
+                glib::GObjectPtr<WebKitUserContentManager> content_manager, CommandRouting const& routing,
+                DesktopEvents& events, ViewId view);
     DesktopView(DesktopView const&) = delete;
     DesktopView& operator=(DesktopView const&) = delete;
 
@@ -83,8 +91,6 @@ public:
     bool listens_to(std::string_view event) const { return m_channel.listens_to(event); }
 
 private:
-    DesktopView(glib::GObjectPtr<WebKitWebView> web_view, glib::GObjectPtr<WebKitUserContentManager> content_manager,
-                CommandRouting const& routing, DesktopEvents& events, ViewId view);
     void document_committed(std::string url);
 
     // The view first: the parts hold it, and go before it.

@@ -158,7 +158,7 @@ struct MainWindowSignals {
     }
 };
 
-MainWindow::MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
+MainWindow::MainWindow(MadeByCreate, std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
                        std::function<void()> on_gone)
     : m_tab_bar(std::move(tab_bar)), m_options(std::move(options)), m_events(events), m_on_gone(std::move(on_gone)),
       m_writer(m_options.window_state_file) {}
@@ -166,8 +166,8 @@ MainWindow::MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions o
 std::unique_ptr<MainWindow> MainWindow::create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
                                                DesktopEvents& events, std::function<void()> on_gone) {
     assert_main_thread();
-    std::unique_ptr<MainWindow> window(
-        new MainWindow(std::move(tab_bar), std::move(options), events, std::move(on_gone)));
+    auto window =
+        std::make_unique<MainWindow>(MadeByCreate(), std::move(tab_bar), std::move(options), events, std::move(on_gone));
     window->build();
     window->restore_state();
     return window;

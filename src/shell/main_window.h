@@ -42,12 +42,19 @@ struct MainWindowOptions {
 };
 
 class MainWindow {
+    // Only create() makes one: the constructor asks for this key, which only the class can name.
+    struct MadeByCreate {
+        explicit MadeByCreate() = default;
+    };
+
 public:
     // Builds the window with the tab bar view `tab_bar` (which it takes over) and restores its
     // saved state. `on_gone` runs once, when the window has been destroyed. `events` must outlive
     // the window.
     static std::unique_ptr<MainWindow> create(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options,
                                               DesktopEvents& events, std::function<void()> on_gone);
+    MainWindow(MadeByCreate, std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
+               std::function<void()> on_gone);
     ~MainWindow();
     MainWindow(MainWindow const&) = delete;
     MainWindow& operator=(MainWindow const&) = delete;
@@ -69,8 +76,6 @@ public:
     void flush_state();
 
 private:
-    MainWindow(std::unique_ptr<DesktopView> tab_bar, MainWindowOptions options, DesktopEvents& events,
-               std::function<void()> on_gone);
     void build();
     void restore_state();
     void schedule_save();

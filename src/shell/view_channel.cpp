@@ -106,10 +106,13 @@ Result<ChannelMessage> read_message(JSCValue* message) {
 GVariant* payload_variant(std::string&& payload_json) {
     if (!g_utf8_validate_len(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr))
         return nullptr;
-    auto* text = new std::string(std::move(payload_json));
-    glib::GBytesPtr bytes(g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
-                                                     [](gpointer owned) { delete static_cast<std::string*>(owned); },
-                                                     text));
+    // The bytes own the text from here on and drop it with their last reference.
+    auto text = std::make_unique<std::string>(std::move(payload_json));
+    auto const* data = text->c_str();
+    auto const size = text->size() + 1;
+    glib::GBytesPtr bytes(g_bytes_new_with_free_func(
+        data, size, [](gpointer owned) { std::unique_ptr<std::string>(static_cast<std::string*>(owned)).reset(); },
+        text.release()));
     return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE);
 }
 

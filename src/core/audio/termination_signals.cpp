@@ -33,7 +33,7 @@ Result<std::unique_ptr<TerminationSignalWatcher>> TerminationSignalWatcher::inst
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(last_io_error_text());
-    std::unique_ptr<TerminationSignalWatcher> watcher(new TerminationSignalWatcher(UniqueFd(fds[0]), UniqueFd(fds[1])));
+    auto watcher = std::make_unique<TerminationSignalWatcher>(MadeByInstall(), UniqueFd(fds[0]), UniqueFd(fds[1]));
     g_signal_pipe.store(watcher->m_write.get());
     struct sigaction action {};
     action.sa_handler = on_termination_signal;

@@ -13,8 +13,15 @@
 namespace vrel::audio {
 
 class TerminationSignalWatcher {
+    // Only install() makes one: the constructor asks for this key, which only the class can name.
+    struct MadeByInstall {
+        explicit MadeByInstall() = default;
+    };
+
 public:
     static Result<std::unique_ptr<TerminationSignalWatcher>> install();
+    TerminationSignalWatcher(MadeByInstall, UniqueFd read_end, UniqueFd write_end)
+        : m_read(std::move(read_end)), m_write(std::move(write_end)) {}
     ~TerminationSignalWatcher();
     TerminationSignalWatcher(TerminationSignalWatcher const&) = delete;
     TerminationSignalWatcher& operator=(TerminationSignalWatcher const&) = delete;
@@ -23,8 +30,6 @@ public:
     int fd() const { return m_read.get(); }
 
 private:
-    TerminationSignalWatcher(UniqueFd read_end, UniqueFd write_end) : m_read(std::move(read_end)), m_write(std::move(write_end)) {}
-
     UniqueFd m_read;
     UniqueFd m_write;
     struct sigaction m_previous[3] = {};

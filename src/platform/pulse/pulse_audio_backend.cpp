@@ -331,7 +331,7 @@ Result<std::unique_ptr<PulseAudioBackend>> PulseAudioBackend::create() {
     pa_threaded_mainloop_set_name(impl->loop.get(), "vrel-pulse");
     if (pa_threaded_mainloop_start(impl->loop.get()) < 0)
         return fail(pulse_error_text(PA_ERR_INTERNAL));
-    return std::unique_ptr<PulseAudioBackend>(new PulseAudioBackend(std::move(impl)));
+    return std::make_unique<PulseAudioBackend>(std::move(impl));
 }
 
 Result<std::vector<audio::AudioStream>> PulseAudioBackend::list_streams() {

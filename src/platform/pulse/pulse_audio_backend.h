@@ -42,10 +42,11 @@ public:
 
     void attach_wake(audio::WakeSender wake) override;
 
+    // What create() builds; defined in the source file alone, so only create() can make one.
     struct Impl;
+    explicit PulseAudioBackend(std::unique_ptr<Impl> impl);
 
 private:
-    explicit PulseAudioBackend(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
 
