@@ -1,8 +1,7 @@
 #include "shell/view_channel.h"
 
-#include "core/util/utf8.h"
-
 #include "core/channel/arguments.h"
+#include "core/util/utf8.h"
 #include "shell/embedded_scripts.h"
 #include "shell/main_thread.h"
 

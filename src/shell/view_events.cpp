@@ -1,7 +1,6 @@
 #include "shell/view_events.h"
 
 #include "core/util/origin.h"
-
 #include "shell/guarded_callback.h"
 
 #include <algorithm>

@@ -23,6 +23,18 @@ Result<std::string> read_url(App& app, std::optional<ViewId> caller) {
     return url;
 }
 
+// The one view `view` only, with a document at `origin`; any other caller gets `refusal` (the
+// URL of another view is not read).
+Result<ViewId> ensure_view_at(App& app, std::optional<ViewId> caller, ViewId view, PageOrigin origin,
+                              char const* refusal) {
+    if (caller != view)
+        return fail(refusal);
+    auto url = TRY(read_url(app, caller));
+    if (page_origin(app.urls(), url) != origin)
+        return fail(refusal);
+    return view;
+}
+
 } // namespace
 
 Result<ViewId> ensure_quivra_origin(App& app, std::optional<ViewId> caller, LocalOrigin local) {
@@ -39,21 +51,11 @@ Result<ViewId> ensure_quivra_origin(App& app, std::optional<ViewId> caller, Loca
 }
 
 Result<ViewId> ensure_local_bar(App& app, std::optional<ViewId> caller) {
-    if (caller != ViewId::TabBar)
-        return fail(LOCAL_BAR_ONLY);
-    auto url = TRY(read_url(app, caller));
-    if (page_origin(app.urls(), url) != PageOrigin::Local)
-        return fail(LOCAL_BAR_ONLY);
-    return *caller;
+    return ensure_view_at(app, caller, ViewId::TabBar, PageOrigin::Local, LOCAL_BAR_ONLY);
 }
 
 Result<ViewId> ensure_workspace_origin(App& app, std::optional<ViewId> caller) {
-    if (caller != ViewId::Tab)
-        return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
-    auto url = TRY(read_url(app, caller));
-    if (page_origin(app.urls(), url) != PageOrigin::WebSystem)
-        return fail(WORKSPACE_ORIGIN_NOT_AUTHORIZED);
-    return *caller;
+    return ensure_view_at(app, caller, ViewId::Tab, PageOrigin::WebSystem, WORKSPACE_ORIGIN_NOT_AUTHORIZED);
 }
 
 } // namespace vrel

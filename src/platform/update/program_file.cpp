@@ -1,9 +1,8 @@
 #include "platform/update/program_file.h"
 
-#include "platform/update/program_image.h"
-
 #include "core/util/unique_fd.h"
 #include "core/util/write_all.h"
+#include "platform/update/program_image.h"
 
 #include <array>
 #include <cerrno>
