@@ -14,13 +14,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from vrel_e2e import expect, run_case  # noqa: E402
-from vrel_e2e.dialogs import answer_confirmation, find_confirmation  # noqa: E402
 from vrel_e2e.processes import wait_until  # noqa: E402
-from vrel_e2e.tab_bar import layout_faults, long_list_faults, start_with_bar, window_button_centre  # noqa: E402
+from vrel_e2e.tab_bar import layout_faults, long_list_faults, start_with_bar  # noqa: E402
 from vrel_e2e.web_system import WebSystem  # noqa: E402
 
 LONG_LIST = 100_000
-QUIT = {"action": "quit", "id": None, "url": None}
 
 
 def case(world):
@@ -29,20 +27,6 @@ def case(world):
     app, window = start_with_bar(world)
     web.wait_synced()
     geometry = world.x.geometry(window)
-    quit_button = window_button_centre(geometry.width, "quit")
-
-    def click_quit(what, accept):
-        """Clicks the bar's close button; "quit" reaches the web system, which asks to confirm;
-        the person answers."""
-        mark = web.mark()
-        world.x.click(geometry.x + quit_button[0], geometry.y + quit_button[1])
-        world.x.move_pointer(geometry.x + geometry.width - 40, geometry.y + geometry.height - 40)
-        expect(web.wait_command(lambda p: p == QUIT, mark),
-               f"{what}: the close button's \"quit\" did not reach the web system (it received {web.commands(mark)})")
-        dialog = find_confirmation(world)
-        answer_confirmation(world, dialog, accept)
-        confirm = web.wait("confirm", since=mark, timeout=10)
-        expect(confirm and confirm["answer"] == {"ok": True, "value": accept}, f"{what}: the confirmation answered {confirm}")
 
     # 100,000 tabs: the bar shows the start of a long list, the first tab active.
     outcome = web.order("many-tabs", timeout=120, count=LONG_LIST)
@@ -54,21 +38,21 @@ def case(world):
         return not faults
 
     expect(wait_until(long_list_shown, 60, interval=0.3), f"{LONG_LIST} tabs: {faults} (see bar-long-list.png)")
-    click_quit(f"with {LONG_LIST} tabs shown", accept=False)
+    web.quit_from_bar(world, geometry, accept=False, what=f"with {LONG_LIST} tabs shown")
     expect(app.running() and world.x.exists(window), "the window closed though the person kept editing")
     expect(long_list_shown(0), f"{LONG_LIST} tabs: {faults} (see bar-long-list.png)")
 
     # Back to one tab: the close button works right after the sync, and the bar shows the one tab.
     outcome = web.order("many-tabs", timeout=60, count=1)
     expect(outcome and outcome["ok"], f"the sync back to one tab went {outcome}")
-    click_quit("right after the sync back to one tab", accept=False)
+    web.quit_from_bar(world, geometry, accept=False, what="right after the sync back to one tab")
 
     def one_tab_shown():
         faults[:] = layout_faults(world.screenshot("bar-one-tab"), geometry, 1, 0)
         return not faults
 
     expect(wait_until(one_tab_shown, 10, interval=0.3), f"one tab: {faults} (see bar-one-tab.png)")
-    click_quit("with one tab shown", accept=True)
+    web.quit_from_bar(world, geometry, accept=True, what="with one tab shown")
     status = app.wait(timeout=15)
     expect(status == 0, f"after the close was confirmed the program ended with {status}")
 
