@@ -209,6 +209,32 @@ def _screenshot_at_failure(world):
         print(f"no screenshot at the failure: {error}")
 
 
+def _keep_double_traffic(world, started):
+    """What the double saw, in order, seconds from the case's start: a failure that comes only
+    on a busy machine is read from here (when the page asked, what it reported, what it got)."""
+    lines = []
+    for connection in world.double.connections():
+        lines.append((connection.accepted_at, f"connection {connection.number} accepted, "
+                      f"secured at {connection.secured_at - started:.3f}"))
+    for request in world.double.requests():
+        body = request.body.decode("utf-8", "replace")
+        lines.append((request.at, f"{request.method} {request.host}{request.path} "
+                      f"(connection {request.connection}) {body[:400]}"))
+    for answered in world.double.answered():
+        lines.append((answered.at, f"answered {answered.status} to {answered.request.host}"
+                      f"{answered.request.path}"))
+    text = "".join(f"{at - started:9.3f} {line}\n" for at, line in sorted(lines, key=lambda item: item[0]))
+    (world.artifacts / "double.log").write_text(text)
+
+
+def _keep_evidence(world, started):
+    _screenshot_at_failure(world)
+    try:
+        _keep_double_traffic(world, started)
+    except Exception as error:
+        print(f"no log of the double's traffic: {error}")
+
+
 def run_case(case):
     """Runs case(world) in its namespace; prints one result line and exits 0 or 1."""
     namespace.ensure_inside_namespace()
@@ -227,11 +253,11 @@ def run_case(case):
                 status = 0
             except CaseFailure as failure:
                 print(f"FAIL {name}: {failure}")
-                _screenshot_at_failure(world)
+                _keep_evidence(world, started)
             except BaseException:
                 traceback.print_exc()
                 print(f"FAIL {name}: the case broke (see above)")
-                _screenshot_at_failure(world)
+                _keep_evidence(world, started)
     except BaseException:
         traceback.print_exc()
         print(f"FAIL {name}: the harness broke (see above)")
