@@ -4,7 +4,7 @@
 # - a source or a header that includes a higher floor's header fails to build ("No such file or
 #   directory"): every header is also compiled alone, since a header that no source of its own
 #   floor includes would otherwise be compiled only by the floors above, which see it all;
-# - configuring fails when a floor links a library of the platform or the shell.
+# - configuring fails when a floor links anything of the project's but a lower floor.
 # The functions work in the folder that calls them: FOLDER is a folder beside its CMakeLists.txt.
 include_guard(GLOBAL)
 
@@ -20,9 +20,12 @@ function(vrel_core_floor folder)
   add_library(${name} STATIC ${sources})
   set(visible ${folder})
   foreach(lower IN LISTS ARGN)
-    get_target_property(lower_visible vrel_core_${lower} VREL_VISIBLE_FOLDERS)
-    list(APPEND visible ${lower_visible})
     target_link_libraries(${name} PUBLIC vrel_core_${lower})
+    # A floor not declared yet stands above this one: the link check refuses it.
+    if(TARGET vrel_core_${lower})
+      get_target_property(lower_visible vrel_core_${lower} VREL_VISIBLE_FOLDERS)
+      list(APPEND visible ${lower_visible})
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES visible)
   list(SORT visible)
@@ -63,19 +66,22 @@ function(vrel_core_floor_headers folder)
   target_compile_options(${name} PRIVATE -O0 -g0)
 endfunction()
 
-# No floor links a library of the project's but a lower floor (and the warnings): what core needs
-# of the platform it declares as an interface and is handed (the URL reader, the Host, the data
+# No floor links a library of the project's but a floor declared before it (and the warnings): a
+# link up a floor would let the lower one build on the higher one's code, and what core needs of
+# the platform it declares as an interface and is handed (the URL reader, the Host, the data
 # protector, ...), so a link to a platform library or the shell would be a seam gone round.
 # Checked once the whole project is read, so that a link added from any folder counts.
 function(vrel_check_core_floor_links)
   get_property(floors GLOBAL PROPERTY VREL_CORE_FLOOR_LIBRARIES)
+  set(below "")
   foreach(floor IN LISTS floors)
     get_target_property(links ${floor} LINK_LIBRARIES)
     foreach(link IN LISTS links)
-      if(link MATCHES "^vrel_" AND NOT link MATCHES "^vrel_core_" AND NOT link STREQUAL "vrel_warnings")
+      if(link MATCHES "^vrel_" AND NOT link STREQUAL "vrel_warnings" AND NOT link IN_LIST below)
         message(FATAL_ERROR "${floor} links ${link}: a floor of core links only the floors below it")
       endif()
     endforeach()
+    list(APPEND below ${floor})
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vrel_check_core_floor_links)
